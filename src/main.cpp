@@ -1,0 +1,52 @@
+// tarvek FILE: rewrites the Quattro header of an HPGL plot in place.
+//
+// The messages go to standard output in text mode, so a line feed becomes
+// the platform's line end.  Their results are not checked on purpose: a
+// message that cannot be written changes neither the outcome nor the exit
+// status.  The file name is only ever an argument to a format.
+#include <cstdio>
+
+#include "tarvek.h"
+
+using namespace tarvek;
+
+int main(int argc, char* argv[])
+{
+    if (argc < 2) {
+        std::fputs(banner_text, stdout);
+        std::fputs(syntax_text, stdout);
+        return exit_failed;
+    }
+    const char* const name = argv[1];
+
+    // "r+b": the file must exist, is neither created nor truncated, and no
+    // byte is translated, whatever line ends or end-of-file bytes it holds.
+    std::FILE* const plot = std::fopen(name, "r+b");
+    if (plot == nullptr) {
+        std::printf(open_failed_format, name);
+        return exit_failed;
+    }
+
+    switch (fix_header(plot)) {
+    case outcome::not_fixable:
+        std::printf(not_fixable_format, name);
+        // Only read from: the close cannot change the file or the outcome.
+        static_cast<void>(std::fclose(plot));
+        return exit_failed;
+    case outcome::not_written:
+        static_cast<void>(std::fclose(plot));
+        std::printf(write_failed_format, name);
+        return exit_failed;
+    case outcome::fixed:
+        break;
+    }
+
+    // The close is the last chance for the system to report that the
+    // header did not reach the file; success is claimed only after it.
+    if (std::fclose(plot) != 0) {
+        std::printf(write_failed_format, name);
+        return exit_failed;
+    }
+    std::fputs(success_text, stdout);
+    return exit_fixed;
+}

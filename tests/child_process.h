@@ -1,0 +1,20 @@
+// Runs the built program as a child process and collects what it says.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct child_result {
+    int status = -1;  // the exit status, or -1 if it did not exit normally
+    std::string out;  // standard output, byte for byte
+    std::string err;  // standard error, byte for byte
+};
+
+// argv[0] is looked up on PATH unless it holds a directory.  The child runs
+// in cwd with the environment of the test.
+child_result run_child(const std::vector<std::string>& argv,
+                       const std::filesystem::path& cwd);
+
+// The program under test, which the build puts beside the test runner.
+std::filesystem::path tarvek_program();

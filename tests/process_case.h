@@ -1,0 +1,36 @@
+// One run of the program described as data: the files it finds, what it
+// is told, and what it must say and leave behind.
+#pragma once
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "fixtures.h"
+
+struct plot_file {
+    std::string name;
+    std::string bytes;
+};
+
+struct process_case {
+    const char* title;
+    std::vector<plot_file> files;   // made in the scratch directory first
+    std::vector<std::string> dirs;  // likewise
+    std::vector<std::string> args;  // after the program's name
+    std::string out;                // with \n line ends
+    int status;
+    std::vector<plot_file> changed;  // every other file must stay as it was
+};
+
+inline void PrintTo(const process_case& c, std::ostream* os) { *os << c.title; }
+
+// Called once the files are made: may change them, and returns the command
+// that starts the program (with anything in front of it), or nothing after
+// skipping the test.
+using launcher = std::function<std::vector<std::string>(const scratch_dir&)>;
+std::vector<std::string> run_directly(const scratch_dir&);
+
+void check_case(const process_case& c, const launcher& launch = run_directly);

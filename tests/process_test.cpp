@@ -1,0 +1,180 @@
+// The program as a user meets it: run as a child in a scratch directory,
+// judged by its standard output, its silent error stream, its exit status
+// and the bytes, length, identity and time stamp of every file afterwards.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <set>
+
+#include "process_case.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using entry_set = std::set<fs::path>;
+
+entry_set entries(const fs::path& dir)
+{
+    entry_set found;
+    for (const auto& entry : fs::recursive_directory_iterator(dir))
+        found.insert(fs::relative(entry.path(), dir));
+    return found;
+}
+
+}  // namespace
+
+std::vector<std::string> run_directly(const scratch_dir&) { return {tarvek_program().string()}; }
+
+// Makes the files of a case, lets launch adjust them and say how to start
+// the program, runs it, and checks everything it may have touched.
+void check_case(const process_case& c, const launcher& launch)
+{
+    scratch_dir scratch;
+    const fs::path links = scratch / ".links";
+    fs::create_directory(links);
+    // A time stamp well in the past shows any write, even of equal bytes.
+    const auto long_ago = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+    for (const std::string& dir : c.dirs)
+        fs::create_directories(scratch / dir);
+    for (std::size_t i = 0; i < c.files.size(); ++i) {
+        const fs::path file = scratch / c.files[i].name;
+        fs::create_directories(file.parent_path());
+        write_file(file, c.files[i].bytes);
+        fs::last_write_time(file, long_ago);
+        // A second name for the same file: a fix must be made in place.
+        fs::create_hard_link(file, links / std::to_string(i));
+    }
+    std::vector<std::string> argv = launch(scratch);
+    if (argv.empty())
+        return;  // the launcher skipped the case
+    const entry_set before = entries(scratch.path());
+
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const child_result result = run_child(argv, scratch.path());
+
+    EXPECT_EQ(result.out, on_console(c.out));
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(entries(scratch.path()), before) << "no file is made or removed";
+    for (std::size_t i = 0; i < c.files.size(); ++i) {
+        const plot_file& file = c.files[i];
+        const fs::path path = scratch / file.name;
+        const fs::path link = links / std::to_string(i);
+        std::optional<std::string> expected;
+        for (const plot_file& change : c.changed)
+            if (change.name == file.name)
+                expected = change.bytes;
+        ASSERT_TRUE(fs::exists(path)) << file.name;
+        EXPECT_TRUE(fs::equivalent(path, link)) << file.name << " is still the same file";
+        EXPECT_EQ(read_file(link), expected.value_or(file.bytes)) << file.name;
+        if (!expected) {
+            EXPECT_TRUE(fs::last_write_time(path) == long_ago) << file.name << " was written";
+        }
+    }
+}
+
+namespace {
+
+class Run : public testing::TestWithParam<process_case> {};
+
+TEST_P(Run, SaysAndLeavesWhatItShould) { check_case(GetParam()); }
+
+const std::string plot = quattro + plot_body;
+const std::string fixed_plot = fixed + plot_body;
+
+std::string with_byte(std::string bytes, std::size_t offset, char byte)
+{
+    bytes[offset] = byte;
+    return bytes;
+}
+
+const process_case cases[] = {
+    {"NoArgumentShowsUsage", {}, {}, {}, usage_message, 1, {}},
+    {"FixesAPlot", {{"plot.prn", plot}}, {}, {"plot.prn"}, success_message, 0,
+     {{"plot.prn", fixed_plot}}},
+    {"ExactlyTheHeaderIsFixed", {{"plot.prn", quattro}}, {}, {"plot.prn"}, success_message, 0,
+     {{"plot.prn", fixed}}},
+    {"OnlyTheFirstArgumentCounts",
+     {{"plot.prn", plot}, {"other.prn", plot}},
+     {},
+     {"plot.prn", "other.prn", "missing.prn"},
+     success_message,
+     0,
+     {{"plot.prn", fixed_plot}}},
+    {"MissingFileIsNotCreated", {}, {}, {"missing.prn"}, open_failed("missing.prn"), 1, {}},
+    {"DirectoryIsRefused", {}, {"plots"}, {"plots"}, open_failed("plots"), 1, {}},
+    {"EmptyNameIsRefused", {}, {}, {""}, open_failed(""), 1, {}},
+    {"StarIsNotExpanded", {{"a.prn", plot}}, {}, {"*.prn"}, open_failed("*.prn"), 1, {}},
+    {"QuestionMarkIsNotExpanded", {{"a.prn", plot}}, {}, {"?.prn"}, open_failed("?.prn"), 1, {}},
+    {"OptionLikeNameIsAFileName", {}, {}, {"-h"}, open_failed("-h"), 1, {}},
+    {"NameIsNeverAFormat",
+     {{"100%s%n.prn", "%s%n"}},
+     {},
+     {"100%s%n.prn"},
+     not_fixable("100%s%n.prn"),
+     1,
+     {}},
+    {"NameWithBlanks", {{"my plot.prn", plot}}, {}, {"my plot.prn"}, success_message, 0,
+     {{"my plot.prn", fixed_plot}}},
+    {"NameKeepsItsPathAndCase",
+     {{"Plots/Sales.PRN", "IN;"}},
+     {},
+     {"Plots/Sales.PRN"},
+     not_fixable("Plots/Sales.PRN"),
+     1,
+     {}},
+    {"NullDeviceIsEmpty", {}, {}, {null_device}, not_fixable(null_device), 1, {}},
+    {"EmptyFile", {{"e.prn", ""}}, {}, {"e.prn"}, not_fixable("e.prn"), 1, {}},
+    {"OneByteShort", {{"s.prn", quattro.substr(0, 13)}}, {}, {"s.prn"}, not_fixable("s.prn"), 1,
+     {}},
+    {"AnotherByteFirst", {{"p.prn", "\n" + plot}}, {}, {"p.prn"}, not_fixable("p.prn"), 1, {}},
+    {"DiffersInTheMiddle", {{"p.prn", with_byte(plot, 9, 'X')}}, {}, {"p.prn"},
+     not_fixable("p.prn"), 1, {}},
+    {"DiffersAtTheLastByte", {{"p.prn", with_byte(plot, 13, 'J')}}, {}, {"p.prn"},
+     not_fixable("p.prn"), 1, {}},
+    {"LetterCaseMatters", {{"p.prn", "\x1b.(in;ap;pu;si"s + plot_body}}, {}, {"p.prn"},
+     not_fixable("p.prn"), 1, {}},
+    {"AlreadyFixed", {{"p.prn", fixed_plot}}, {}, {"p.prn"}, not_fixable("p.prn"), 1, {}},
+    {"PlainHpglWithoutTheDeviceControl", {{"p.prn", "IN;AP;PU;SI;"s + plot_body}}, {},
+     {"p.prn"}, not_fixable("p.prn"), 1, {}},
+#ifndef _WIN32
+    // Names the Windows file system does not allow.
+    {"WildcardCharactersAreTakenAsTheyAre",
+     {{"p*t?.prn", plot}, {"plot.prn", plot}},
+     {},
+     {"p*t?.prn"},
+     success_message,
+     0,
+     {{"p*t?.prn", fixed_plot}}},
+    {"OptionLikeFileIsFixed", {{"-v", plot}}, {}, {"-v"}, success_message, 0,
+     {{"-v", fixed_plot}}},
+#endif
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, Run, testing::ValuesIn(cases),
+                         [](const auto& test) { return std::string(test.param.title); });
+
+TEST(Run, SecondRunRejectsTheFixedFile)
+{
+    scratch_dir scratch;
+    write_file(scratch / "plot.prn", plot);
+    const std::vector<std::string> argv = {tarvek_program().string(), "plot.prn"};
+
+    const child_result first = run_child(argv, scratch.path());
+    EXPECT_EQ(first.out, on_console(success_message));
+    EXPECT_EQ(first.status, 0);
+    EXPECT_EQ(read_file(scratch / "plot.prn"), fixed_plot);
+
+    const auto fixed_at = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    fs::last_write_time(scratch / "plot.prn", fixed_at);
+    const child_result second = run_child(argv, scratch.path());
+    EXPECT_EQ(second.out, on_console(not_fixable("plot.prn")));
+    EXPECT_EQ(second.err, "");
+    EXPECT_EQ(second.status, 1);
+    EXPECT_EQ(read_file(scratch / "plot.prn"), fixed_plot);
+    EXPECT_TRUE(fs::last_write_time(scratch / "plot.prn") == fixed_at);
+}
+
+}  // namespace

@@ -1,0 +1,203 @@
+// Files the table of cases cannot describe: a read-only file, a plot past
+// 4 GiB, a FIFO, and a rewind, write and close that the system refuses.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "process_case.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string plot = quattro + plot_body;
+
+std::string find_on_path(const std::string& program)
+{
+#ifdef _WIN32
+    static_cast<void>(program);
+    return {};
+#else
+    const char* const path = std::getenv("PATH");
+    std::string dirs = path != nullptr ? path : "";
+    for (std::size_t start = 0; start <= dirs.size();) {
+        std::size_t end = dirs.find(':', start);
+        if (end == std::string::npos)
+            end = dirs.size();
+        const fs::path candidate = fs::path(dirs.substr(start, end - start)) / program;
+        if (access(candidate.c_str(), X_OK) == 0)
+            return candidate.string();
+        start = end + 1;
+    }
+    return {};
+#endif
+}
+
+bool opens_for_update(const fs::path& file)
+{
+    std::FILE* const stream = std::fopen(file.string().c_str(), "r+b");
+    if (stream == nullptr)
+        return false;
+    std::fclose(stream);
+    return true;
+}
+
+void make_read_only(const fs::path& file)
+{
+    fs::permissions(file, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+}
+
+TEST(SpecialFiles, ReadOnlyFileIsRefusedAndLeftAlone)
+{
+    // Root passes every permission check: then the program has to run as
+    // an unprivileged user, from a copy it can reach wherever the build is.
+    std::vector<std::string> prefix;
+    {
+        scratch_dir probe;
+        write_file(probe / "probe", "");
+        make_read_only(probe / "probe");
+        if (opens_for_update(probe / "probe")) {
+#ifndef _WIN32
+            if (geteuid() == 0)
+                prefix = {find_on_path("setpriv"), "--reuid=65534", "--regid=65534",
+                          "--clear-groups"};
+#endif
+            if (prefix.empty() || prefix[0].empty())
+                GTEST_SKIP() << "this user may open a read-only file for update, and the "
+                                "test cannot run the program as anyone else";
+        }
+    }
+
+    const process_case c = {"ReadOnly", {{"plot.prn", plot}}, {}, {"plot.prn"},
+                            open_failed("plot.prn"), 1, {}};
+    check_case(c, [&prefix](const scratch_dir& scratch) {
+        make_read_only(scratch / "plot.prn");
+        std::vector<std::string> argv = prefix;
+        if (prefix.empty()) {
+            argv.push_back(tarvek_program().string());
+        } else {
+            fs::copy_file(tarvek_program(), scratch / ".tarvek");
+            argv.push_back((scratch / ".tarvek").string());
+        }
+        return argv;
+    });
+}
+
+TEST(SpecialFiles, PlotPastFourGibibytesIsFixedInPlace)
+{
+    // Sparse, so that it costs no disk: only the header and the last bytes
+    // are really there.
+    constexpr std::uintmax_t size = (std::uintmax_t{5} << 30) + 3;
+    const std::string last = "PU;SP0;\x1a"s;
+    scratch_dir scratch;
+    const fs::path file = scratch / "big.prn";
+    write_file(file, plot);
+    fs::resize_file(file, size);
+    {
+        std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
+        out.seekp(static_cast<std::streamoff>(size - last.size()));
+        out.write(last.data(), static_cast<std::streamsize>(last.size()));
+        ASSERT_TRUE(out.flush());
+    }
+
+    const child_result result = run_child({tarvek_program().string(), "big.prn"}, scratch.path());
+    EXPECT_EQ(result.out, on_console(success_message));
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+
+    EXPECT_EQ(fs::file_size(file), size);
+    std::ifstream in(file, std::ios::binary);
+    std::string head(plot.size(), '\0');
+    std::string tail(last.size(), '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    in.seekg(static_cast<std::streamoff>(size - last.size()));
+    in.read(tail.data(), static_cast<std::streamsize>(tail.size()));
+    ASSERT_TRUE(in);
+    EXPECT_EQ(head, fixed + plot_body);
+    EXPECT_EQ(tail, last);
+}
+
+#ifndef _WIN32
+
+TEST(SpecialFiles, FifoWithAQuattroHeaderIsNeverWritten)
+{
+    scratch_dir scratch;
+    const fs::path fifo = scratch / "plot.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    // Held open for reading and writing, so that neither side blocks and
+    // whatever the program writes stays in the FIFO for us to find.
+    const int held = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(write(held, plot.data(), plot.size()), static_cast<ssize_t>(plot.size()));
+
+    const child_result result = run_child({tarvek_program().string(), "plot.fifo"}, scratch.path());
+    EXPECT_EQ(result.out, write_failed("plot.fifo"));
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 1);
+
+    char left[64];
+    EXPECT_EQ(read(held, left, sizeof left), -1) << "the FIFO holds bytes the program wrote";
+    EXPECT_EQ(errno, EAGAIN);
+    close(held);
+}
+
+// strace makes one system call on the plot fail for real; stdio's own
+// calls are out of reach of a preloaded library.
+struct injected_failure {
+    const char* call;
+    bool header_landed;  // the close fails after the flush has written it
+};
+
+void PrintTo(const injected_failure& f, std::ostream* os) { *os << f.call; }
+
+class InjectedFailure : public testing::TestWithParam<injected_failure> {};
+
+TEST_P(InjectedFailure, IsReportedAndNeverCalledSuccess)
+{
+    const std::string strace = find_on_path("strace");
+    if (strace.empty())
+        GTEST_SKIP() << "strace is not installed";
+    const std::string call = GetParam().call;
+    const fs::path log = fs::temp_directory_path() / ("tarvek-strace-" + std::to_string(getpid()));
+    process_case c = {GetParam().call, {{"plot.prn", plot}}, {}, {"plot.prn"},
+                      write_failed("plot.prn"), 1, {}};
+    if (GetParam().header_landed)
+        c.changed = {{"plot.prn", fixed + plot_body}};
+
+    check_case(c, [&](const scratch_dir& scratch) -> std::vector<std::string> {
+        return {strace, "-o", log.string(), "-P", (scratch / "plot.prn").string(),
+                "-e", "trace=" + call, "-e", "inject=" + call + ":error=EIO",
+                tarvek_program().string()};
+    });
+
+    // The call was made, failed, and was not tried again behind our back.
+    const std::string trace = read_file(log);
+    fs::remove(log);
+    std::size_t calls = 0;
+    for (std::size_t line = 0; line < trace.size(); line = trace.find('\n', line) + 1) {
+        if (trace.compare(line, call.size() + 1, call + "(") == 0)
+            ++calls;
+        if (trace.find('\n', line) == std::string::npos)
+            break;
+    }
+    EXPECT_EQ(calls, 1u) << trace;
+    EXPECT_NE(trace.find("(INJECTED)"), std::string::npos) << trace;
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, InjectedFailure,
+                         testing::Values(injected_failure{"lseek", false},
+                                         injected_failure{"write", false},
+                                         injected_failure{"close", true}),
+                         [](const auto& test) { return std::string(test.param.call); });
+
+#endif
+
+}  // namespace
