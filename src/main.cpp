@@ -10,11 +10,12 @@
 
 using namespace tarvek;
 
+// cppcheck-suppress constParameter ; the signature main must have
 int main(int argc, char* argv[])
 {
     if (argc < 2) {
-        std::fputs(banner_text, stdout);
-        std::fputs(syntax_text, stdout);
+        static_cast<void>(std::fputs(banner_text, stdout));
+        static_cast<void>(std::fputs(syntax_text, stdout));
         return exit_failed;
     }
     const char* const name = argv[1];
@@ -23,19 +24,19 @@ int main(int argc, char* argv[])
     // byte is translated, whatever line ends or end-of-file bytes it holds.
     std::FILE* const plot = std::fopen(name, "r+b");
     if (plot == nullptr) {
-        std::printf(open_failed_format, name);
+        static_cast<void>(std::printf(open_failed_format, name));
         return exit_failed;
     }
 
     switch (fix_header(plot)) {
     case outcome::not_fixable:
-        std::printf(not_fixable_format, name);
+        static_cast<void>(std::printf(not_fixable_format, name));
         // Only read from: the close cannot change the file or the outcome.
         static_cast<void>(std::fclose(plot));
         return exit_failed;
     case outcome::not_written:
         static_cast<void>(std::fclose(plot));
-        std::printf(write_failed_format, name);
+        static_cast<void>(std::printf(write_failed_format, name));
         return exit_failed;
     case outcome::fixed:
         break;
@@ -44,9 +45,9 @@ int main(int argc, char* argv[])
     // The close is the last chance for the system to report that the
     // header did not reach the file; success is claimed only after it.
     if (std::fclose(plot) != 0) {
-        std::printf(write_failed_format, name);
+        static_cast<void>(std::printf(write_failed_format, name));
         return exit_failed;
     }
-    std::fputs(success_text, stdout);
+    static_cast<void>(std::fputs(success_text, stdout));
     return exit_fixed;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 
 #include "process_case.h"
 
@@ -152,11 +153,32 @@ TEST(SpecialFiles, FifoWithAQuattroHeaderIsNeverWritten)
 // strace makes one system call on the plot fail for real; stdio's own
 // calls are out of reach of a preloaded library.
 struct injected_failure {
-    const char* call;
-    bool header_landed;  // the close fails after the flush has written it
+    const char* title;
+    std::vector<std::string> calls;  // as strace names them; ? if not on every system
+    bool header_landed;              // the close fails after the flush has written it
 };
 
-void PrintTo(const injected_failure& f, std::ostream* os) { *os << f.call; }
+void PrintTo(const injected_failure& f, std::ostream* os) { *os << f.title; }
+
+std::string joined(const std::vector<std::string>& calls)
+{
+    std::string list;
+    for (const std::string& call : calls)
+        list += (list.empty() ? "" : ",") + call;
+    return list;
+}
+
+// How many calls of these the trace shows, one a line.
+std::size_t count_calls(const std::string& trace, const std::vector<std::string>& calls)
+{
+    std::size_t count = 0;
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line);)
+        for (const std::string& call : calls)
+            if (line.rfind(call.substr(call[0] == '?' ? 1 : 0) + "(", 0) == 0)
+                ++count;
+    return count;
+}
 
 class InjectedFailure : public testing::TestWithParam<injected_failure> {};
 
@@ -165,38 +187,37 @@ TEST_P(InjectedFailure, IsReportedAndNeverCalledSuccess)
     const std::string strace = find_on_path("strace");
     if (strace.empty())
         GTEST_SKIP() << "strace is not installed";
-    const std::string call = GetParam().call;
+    const injected_failure& failure = GetParam();
     const fs::path log = fs::temp_directory_path() / ("tarvek-strace-" + std::to_string(getpid()));
-    process_case c = {GetParam().call, {{"plot.prn", plot}}, {}, {"plot.prn"},
+    process_case c = {failure.title, {{"plot.prn", plot}}, {}, {"plot.prn"},
                       write_failed("plot.prn"), 1, {}};
-    if (GetParam().header_landed)
+    if (failure.header_landed)
         c.changed = {{"plot.prn", fixed + plot_body}};
 
     check_case(c, [&](const scratch_dir& scratch) -> std::vector<std::string> {
-        return {strace, "-o", log.string(), "-P", (scratch / "plot.prn").string(),
-                "-e", "trace=" + call, "-e", "inject=" + call + ":error=EIO",
+        // LeakSanitizer cannot run under ptrace; the rest of a sanitized
+        // build's checks still do.
+        return {strace, "-E", "ASAN_OPTIONS=detect_leaks=0", "-o", log.string(), "-P",
+                (scratch / "plot.prn").string(),
+                "-e", "trace=" + joined(failure.calls),
+                "-e", "inject=" + joined(failure.calls) + ":error=EIO",
                 tarvek_program().string()};
     });
 
     // The call was made, failed, and was not tried again behind our back.
     const std::string trace = read_file(log);
     fs::remove(log);
-    std::size_t calls = 0;
-    for (std::size_t line = 0; line < trace.size(); line = trace.find('\n', line) + 1) {
-        if (trace.compare(line, call.size() + 1, call + "(") == 0)
-            ++calls;
-        if (trace.find('\n', line) == std::string::npos)
-            break;
-    }
-    EXPECT_EQ(calls, 1u) << trace;
+    EXPECT_EQ(count_calls(trace, failure.calls), 1u) << trace;
     EXPECT_NE(trace.find("(INJECTED)"), std::string::npos) << trace;
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, InjectedFailure,
-                         testing::Values(injected_failure{"lseek", false},
-                                         injected_failure{"write", false},
-                                         injected_failure{"close", true}),
-                         [](const auto& test) { return std::string(test.param.call); });
+                         testing::Values(
+                             // 32-bit systems rewind with _llseek.
+                             injected_failure{"Rewind", {"lseek", "?_llseek"}, false},
+                             injected_failure{"Write", {"write"}, false},
+                             injected_failure{"Close", {"close"}, true}),
+                         [](const auto& test) { return std::string(test.param.title); });
 
 #endif
 
