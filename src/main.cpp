@@ -10,6 +10,14 @@
 
 using namespace tarvek;
 
+#ifdef __MINGW32__
+// The name goes to the open as it was typed: the runtime's start-up must
+// not expand * and ? in it, whichever way the toolchain was configured.
+extern "C" {
+int _dowildcard = 0;  // NOLINT: the runtime's own name
+}
+#endif
+
 // cppcheck-suppress constParameter ; the signature main must have
 int main(int argc, char* argv[])
 {

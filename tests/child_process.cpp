@@ -2,10 +2,14 @@
 
 #include <stdexcept>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -17,6 +21,106 @@ namespace {
 }
 
 }  // namespace
+
+#ifdef _WIN32
+
+fs::path tarvek_program()
+{
+    wchar_t self[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(nullptr, self, MAX_PATH);
+    if (length == 0 || length == MAX_PATH)
+        fail("GetModuleFileNameW");
+    return fs::path(self).parent_path() / "tarvek.exe";
+}
+
+namespace {
+
+// The command line that the C runtime's start-up splits back into args:
+// an argument with a blank, a tab or a quote, or an empty one, goes in
+// quotes, with its quotes and the backslashes before them escaped.
+std::wstring command_line(const std::vector<std::string>& args)
+{
+    std::wstring line;
+    for (const std::string& arg : args) {
+        if (!line.empty())
+            line += L' ';
+        const std::wstring wide = fs::path(arg).wstring();
+        if (!wide.empty() && wide.find_first_of(L" \t\"") == std::wstring::npos) {
+            line += wide;
+            continue;
+        }
+        line += L'"';
+        std::size_t backslashes = 0;
+        for (const wchar_t c : wide) {
+            if (c == L'\\') {
+                ++backslashes;
+                continue;
+            }
+            line.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+            backslashes = 0;
+            line += c;
+        }
+        line.append(2 * backslashes, L'\\');
+        line += L'"';
+    }
+    return line;
+}
+
+// Reads a pipe to its end on a thread of its own, so that neither pipe
+// can fill up while the other is read.
+DWORD WINAPI drain(void* context)
+{
+    auto* const sink = static_cast<std::pair<HANDLE, std::string*>*>(context);
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(sink->first, buffer, sizeof buffer, &got, nullptr) && got > 0)
+        sink->second->append(buffer, got);
+    return 0;
+}
+
+}  // namespace
+
+child_result run_child(const std::vector<std::string>& argv, const fs::path& cwd)
+{
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    HANDLE out_read = nullptr, out_write = nullptr, err_read = nullptr, err_write = nullptr;
+    if (!CreatePipe(&out_read, &out_write, &inherit, 0) ||
+        !CreatePipe(&err_read, &err_write, &inherit, 0))
+        fail("CreatePipe");
+    SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(err_read, HANDLE_FLAG_INHERIT, 0);
+
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = out_write;
+    startup.hStdError = err_write;
+    PROCESS_INFORMATION process = {};
+    std::wstring line = command_line(argv);
+    const std::wstring program = fs::path(argv.at(0)).wstring();
+    if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                        cwd.wstring().c_str(), &startup, &process))
+        fail("CreateProcessW");
+    CloseHandle(out_write);
+    CloseHandle(err_write);
+
+    child_result result;
+    std::pair<HANDLE, std::string*> sinks[2] = {{out_read, &result.out}, {err_read, &result.err}};
+    HANDLE readers[2] = {CreateThread(nullptr, 0, drain, &sinks[0], 0, nullptr),
+                         CreateThread(nullptr, 0, drain, &sinks[1], 0, nullptr)};
+    WaitForMultipleObjects(2, readers, TRUE, INFINITE);
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD status = 0;
+    if (GetExitCodeProcess(process.hProcess, &status))
+        result.status = static_cast<int>(status);
+    for (HANDLE handle : {readers[0], readers[1], out_read, err_read, process.hProcess,
+                          process.hThread})
+        CloseHandle(handle);
+    return result;
+}
+
+#else
 
 fs::path tarvek_program()
 {
@@ -76,3 +180,5 @@ child_result run_child(const std::vector<std::string>& argv, const fs::path& cwd
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
 }
+
+#endif

@@ -34,8 +34,10 @@ void check_case(const process_case& c, const launcher& launch)
     scratch_dir scratch;
     const fs::path links = scratch / ".links";
     fs::create_directory(links);
-    // A time stamp well in the past shows any write, even of equal bytes.
-    const auto long_ago = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+    // A time stamp well in the past shows any write, even of equal bytes;
+    // whole seconds, which every file system keeps exactly.
+    const fs::file_time_type long_ago = std::chrono::floor<std::chrono::seconds>(
+        fs::file_time_type::clock::now() - std::chrono::hours(24 * 400));
     for (const std::string& dir : c.dirs)
         fs::create_directories(scratch / dir);
     for (std::size_t i = 0; i < c.files.size(); ++i) {
@@ -167,7 +169,8 @@ TEST(Run, SecondRunRejectsTheFixedFile)
     EXPECT_EQ(first.status, 0);
     EXPECT_EQ(read_file(scratch / "plot.prn"), fixed_plot);
 
-    const auto fixed_at = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    const fs::file_time_type fixed_at = std::chrono::floor<std::chrono::seconds>(
+        fs::file_time_type::clock::now() - std::chrono::hours(1));
     fs::last_write_time(scratch / "plot.prn", fixed_at);
     const child_result second = run_child(argv, scratch.path());
     EXPECT_EQ(second.out, on_console(not_fixable("plot.prn")));

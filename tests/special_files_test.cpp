@@ -20,12 +20,9 @@ namespace {
 
 const std::string plot = quattro + plot_body;
 
+#ifndef _WIN32
 std::string find_on_path(const std::string& program)
 {
-#ifdef _WIN32
-    static_cast<void>(program);
-    return {};
-#else
     const char* const path = std::getenv("PATH");
     std::string dirs = path != nullptr ? path : "";
     for (std::size_t start = 0; start <= dirs.size();) {
@@ -38,8 +35,8 @@ std::string find_on_path(const std::string& program)
         start = end + 1;
     }
     return {};
-#endif
 }
+#endif
 
 bool opens_for_update(const fs::path& file)
 {
