@@ -20,23 +20,6 @@ namespace {
 
 const std::string plot = quattro + plot_body;
 
-#ifndef _WIN32
-std::string find_on_path(const std::string& program)
-{
-    const char* const path = std::getenv("PATH");
-    std::string dirs = path != nullptr ? path : "";
-    for (std::size_t start = 0; start <= dirs.size();) {
-        std::size_t end = dirs.find(':', start);
-        if (end == std::string::npos)
-            end = dirs.size();
-        const fs::path candidate = fs::path(dirs.substr(start, end - start)) / program;
-        if (access(candidate.c_str(), X_OK) == 0)
-            return candidate.string();
-        start = end + 1;
-    }
-    return {};
-}
-#endif
 
 bool opens_for_update(const fs::path& file)
 {
@@ -65,7 +48,7 @@ TEST(SpecialFiles, ReadOnlyFileIsRefusedAndLeftAlone)
         if (opens_for_update(probe / "probe")) {
 #ifndef _WIN32
             if (geteuid() == 0)
-                prefix = {find_on_path("setpriv"), "--reuid=65534", "--regid=65534",
+                prefix = {find_program("setpriv"), "--reuid=65534", "--regid=65534",
                           "--clear-groups"};
 #endif
             if (prefix.empty() || prefix[0].empty())
@@ -181,7 +164,7 @@ class InjectedFailure : public testing::TestWithParam<injected_failure> {};
 
 TEST_P(InjectedFailure, IsReportedAndNeverCalledSuccess)
 {
-    const std::string strace = find_on_path("strace");
+    const std::string strace = find_program("strace");
     if (strace.empty())
         GTEST_SKIP() << "strace is not installed";
     const injected_failure& failure = GetParam();
