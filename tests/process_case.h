@@ -28,8 +28,7 @@ struct process_case {
 inline void PrintTo(const process_case& c, std::ostream* os) { *os << c.title; }
 
 // Called once the files are made: may change them, and returns the command
-// that starts the program (with anything in front of it), or nothing after
-// skipping the test.
+// that starts the program, with anything in front of it.
 using launcher = std::function<std::vector<std::string>(const scratch_dir&)>;
 std::vector<std::string> run_directly(const scratch_dir&);
 

@@ -49,8 +49,6 @@ void check_case(const process_case& c, const launcher& launch)
         fs::create_hard_link(file, links / std::to_string(i));
     }
     std::vector<std::string> argv = launch(scratch);
-    if (argv.empty())
-        return;  // the launcher skipped the case
     const entry_set before = entries(scratch.path());
 
     argv.insert(argv.end(), c.args.begin(), c.args.end());

@@ -20,7 +20,6 @@ namespace {
 
 const std::string plot = quattro + plot_body;
 
-
 bool opens_for_update(const fs::path& file)
 {
     std::FILE* const stream = std::fopen(file.string().c_str(), "r+b");
