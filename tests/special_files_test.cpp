@@ -129,6 +129,21 @@ TEST(SpecialFiles, FifoWithAQuattroHeaderIsNeverWritten)
     close(held);
 }
 
+TEST(SpecialFiles, UnwritableConsoleChangesNeitherTheFixNorTheStatus)
+{
+    const process_case fix = {"Fix", {{"plot.prn", plot}}, {}, {"plot.prn"}, "", 0,
+                              {{"plot.prn", fixed + plot_body}}};
+    const process_case rejection = {"Rejection", {{"plot.prn", fixed + plot_body}}, {},
+                                    {"plot.prn"}, "", 1, {}};
+    for (const process_case& c : {fix, rejection}) {
+        SCOPED_TRACE(c.title);
+        // Standard output on a full device: every message fails to go out.
+        check_case(c, [](const scratch_dir&) -> std::vector<std::string> {
+            return {"/bin/sh", "-c", "exec \"$0\" \"$@\" >/dev/full", tarvek_program().string()};
+        });
+    }
+}
+
 // strace makes one system call on the plot fail for real; stdio's own
 // calls are out of reach of a preloaded library.
 struct injected_failure {
