@@ -3,38 +3,14 @@
 // (none on a rejected plot), one close, and nothing else on the file.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <set>
-#include <sstream>
 
 #include "process_case.h"
+#include "strace_log.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct system_call {
-    std::string name;
-    std::string args;
-    long long result;
-};
-
-// One strace line: name(args) = result
-std::vector<system_call> parse_trace(const std::string& trace)
-{
-    std::vector<system_call> calls;
-    std::istringstream lines(trace);
-    for (std::string line; std::getline(lines, line);) {
-        const std::size_t open = line.find('(');
-        const std::size_t equals = line.rfind(" = ");
-        if (open == std::string::npos || equals == std::string::npos)
-            continue;
-        const std::size_t close = line.rfind(')', equals);
-        calls.push_back({line.substr(0, open), line.substr(open + 1, close - open - 1),
-                         std::strtoll(line.c_str() + equals + 3, nullptr, 10)});
-    }
-    return calls;
-}
 
 struct budget_case {
     const char* title;
@@ -69,7 +45,7 @@ TEST_P(Budget, KeepsItsSystemCallsToTheHeader)
     ASSERT_EQ(result.status, c.fixed ? 0 : 1) << result.out << result.err;
     EXPECT_EQ(read_file(file), c.fixed ? fixed + plot.substr(14) : plot);
 
-    const std::vector<system_call> calls = parse_trace(read_file(log));
+    const std::vector<system_call> calls = parse_strace_log(read_file(log));
     const std::set<std::string> allowed = {"openat", "open", "newfstatat", "fstat", "statx",
                                            "read",   "lseek", "_llseek",   "write", "close"};
     std::size_t opens = 0, writes = 0, closes = 0;

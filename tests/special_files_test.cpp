@@ -4,9 +4,9 @@
 
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 
 #include "process_case.h"
+#include "strace_log.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -162,14 +162,13 @@ std::string joined(const std::vector<std::string>& calls)
     return list;
 }
 
-// How many calls of these the trace shows, one a line.
+// How many calls of these the trace shows.
 std::size_t count_calls(const std::string& trace, const std::vector<std::string>& calls)
 {
     std::size_t count = 0;
-    std::istringstream lines(trace);
-    for (std::string line; std::getline(lines, line);)
+    for (const system_call& made : parse_strace_log(trace))
         for (const std::string& call : calls)
-            if (line.rfind(call.substr(call[0] == '?' ? 1 : 0) + "(", 0) == 0)
+            if (made.name == call.substr(call[0] == '?' ? 1 : 0))
                 ++count;
     return count;
 }
