@@ -32,6 +32,10 @@ inline std::string not_fixable(const std::string& name)
 {
     return "\a\n" + name + " is not a 'fixable' plot file, or it's already been fixed.\n";
 }
+inline std::string read_failed(const std::string& name)
+{
+    return "\nUnable to read " + name + "\a\n";
+}
 inline std::string write_failed(const std::string& name)
 {
     return "\nUnable to write " + name + "\a\n";
