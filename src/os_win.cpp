@@ -25,17 +25,30 @@ struct windows {
     using name_char = wchar_t;
     static inline const plot no_plot = INVALID_HANDLE_VALUE;
 
+    // NUL, CON, AUX and the COM ports are character devices, pipes are
+    // pipes; only a disk file is read.
+    static bool is_disk_file(plot file) { return GetFileType(file) == FILE_TYPE_DISK; }
+
     static plot open_for_update(const wchar_t* name)
     {
         // What fopen(name, "r+b") asks for: an existing file, others may
         // read and write it meanwhile; nothing is created or truncated.
-        return CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        constexpr DWORD others_may = FILE_SHARE_READ | FILE_SHARE_WRITE;
+        const HANDLE file = CreateFileW(name, GENERIC_READ | GENERIC_WRITE, others_may, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE)
+            return file;
+        // CON opens for reading or for writing, never both; it is still a
+        // device, to be rejected as one.  A disk file that opens only for
+        // reading is read-only: that one cannot be opened.
+        const HANDLE device = CreateFileW(name, GENERIC_READ, others_may, nullptr, OPEN_EXISTING,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (device != INVALID_HANDLE_VALUE && is_disk_file(device)) {
+            static_cast<void>(CloseHandle(device));
+            return INVALID_HANDLE_VALUE;
+        }
+        return device;
     }
-
-    // NUL, CON, AUX and the COM ports are character devices, pipes are
-    // pipes; only a disk file is read.
-    static bool is_disk_file(plot file) { return GetFileType(file) == FILE_TYPE_DISK; }
 
     static int read_byte(plot file)
     {

@@ -45,7 +45,7 @@ std::wstring command_line(const std::vector<std::string>& args)
     for (const std::string& arg : args) {
         if (!line.empty())
             line += L' ';
-        const std::wstring wide = fs::path(arg).wstring();
+        const std::wstring wide = fs::u8path(arg).wstring();
         if (!wide.empty() && wide.find_first_of(L" \t\"") == std::wstring::npos) {
             line += wide;
             continue;

@@ -58,7 +58,11 @@ public:
     scratch_dir& operator=(const scratch_dir&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+    // Names are UTF-8 on every system, as the tables write them.
+    std::filesystem::path operator/(const std::string& name) const
+    {
+        return path_ / std::filesystem::u8path(name);
+    }
 
 private:
     std::filesystem::path path_;

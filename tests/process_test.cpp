@@ -139,7 +139,31 @@ const process_case cases[] = {
     {"AlreadyFixed", {{"p.prn", fixed_plot}}, {}, {"p.prn"}, not_fixable("p.prn"), 1, {}},
     {"PlainHpglWithoutTheDeviceControl", {{"p.prn", "IN;AP;PU;SI;"s + plot_body}}, {},
      {"p.prn"}, not_fixable("p.prn"), 1, {}},
-#ifndef _WIN32
+#ifdef _WIN32
+    // Names outside the ANSI code page open that very file, never a
+    // look-alike, and are said back as typed (UTF-8 into a pipe).
+    {"CyrillicName", {{"график.prn", plot}}, {}, {"график.prn"}, success_message, 0,
+     {{"график.prn", fixed_plot}}},
+    {"CjkName", {{"図面.prn", fixed_plot}}, {}, {"図面.prn"}, not_fixable("図面.prn"), 1, {}},
+    {"EmojiName", {{"📈.prn", plot}}, {}, {"📈.prn"}, success_message, 0,
+     {{"📈.prn", fixed_plot}}},
+    {"LookAlikeIsNotTaken",
+     {{"ŝ.prn", plot}, {"s.prn", plot}},
+     {},
+     {"ŝ.prn"},
+     success_message,
+     0,
+     {{"ŝ.prn", fixed_plot}}},
+    {"FullWidthReverseSolidusIsNoSeparator",
+     {{"a＼plot.prn", plot}, {"a/plot.prn", plot}},
+     {},
+     {"a＼plot.prn"},
+     success_message,
+     0,
+     {{"a＼plot.prn", fixed_plot}}},
+    {"MissingNonAnsiNameIsSaidAsTyped", {{"s.prn", plot}}, {}, {"ŝ.prn"}, open_failed("ŝ.prn"), 1,
+     {}},
+#else
     // Names the Windows file system does not allow.
     {"WildcardCharactersAreTakenAsTheyAre",
      {{"p*t?.prn", plot}, {"plot.prn", plot}},
