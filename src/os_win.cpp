@@ -103,6 +103,7 @@ struct windows {
 
 }  // namespace
 
+// cppcheck-suppress unusedFunction ; the runtime's entry point
 int wmain(int argc, wchar_t* argv[])
 {
     return tarvek::fix_plot<windows>(argc < 2 ? nullptr : argv[1]);

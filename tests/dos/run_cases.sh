@@ -1,0 +1,186 @@
+#!/usr/bin/env bash
+# Runs tarvek.com in DOSBox on a table of cases and judges it as a user
+# would: the bytes it wrote to standard output, its exit status (through
+# ERRORLEVEL), and every file of the case's folder afterwards.
+#
+#   tests/dos/run_cases.sh build-dos/tarvek.com
+#
+# All the cases run in one DOSBox session, each in a folder of its own on
+# drive C:.  Exits 77, saying why, where DOSBox is missing.
+set -uo pipefail
+
+program=$(realpath "$1")
+if ! command -v dosbox >/dev/null; then
+    echo "dosbox is not installed: the DOS cases are skipped (Debian: apt-get install dosbox)"
+    exit 77
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+drive=$work/c      # drive C: of the DOS session
+kept=$work/kept    # each case's files as they were made, and as they must end
+mkdir -p "$drive/R" "$kept" "$work/home"
+cp "$program" "$drive/TARVEK.COM"
+batch=$drive/RUN.BAT
+printf '@echo off\r\n' >"$batch"
+
+quattro='\x1b.(IN;AP;PU;SI'
+fixed='\x1b.(IN;PU;PU;PU'
+# Everything a binary-mode open must pass untouched: CR LF and lone LF,
+# the DOS end-of-file byte 26, NUL, bytes above 127, a second header.
+body=';SP1;PA1000,1000;\r\nPD3000,1000;\nLBbox\x03;\x1a\x00\xff\x80'"$quattro"'\r\nPU;SP0;\x1a'
+usage='\a\nTARVEK v1.0 makes a Quattro HPGL plot file compatible with Corvantaris\nSyntax:  TARVEK filename.ext\n'
+success='\aTARVEK successful.\n'
+not_fixable() { printf '%s' "\\a\\n$1 is not a 'fixable' plot file, or it's already been fixed.\\n"; }
+open_failed() { printf '%s' "\\nUnable to open $1\\a\\n"; }
+
+cases=0 runs=0 read_only_skipped=
+titles=() expected_out=() expected_status=() run_case=()
+
+# new_case TITLE: the files and runs that follow belong to it.
+new_case() {
+    cases=$((cases + 1))
+    titles[cases]=$1
+    dir=$drive/T$cases
+    mkdir -p "$dir" "$kept/$cases/before" "$kept/$cases/after"
+    printf 'cd \\T%s\r\n' "$cases" >>"$batch"
+}
+
+# put FILE BYTES: a file of the case, which must stay as it is unless
+# expect says otherwise.
+put() {
+    mkdir -p "$(dirname "$dir/$1")" "$(dirname "$kept/$cases/before/$1")" \
+        "$(dirname "$kept/$cases/after/$1")"
+    printf '%b' "$2" >"$dir/$1"
+    cp "$dir/$1" "$kept/$cases/before/$1"
+    cp "$dir/$1" "$kept/$cases/after/$1"
+}
+expect() { printf '%b' "$2" >"$kept/$cases/after/$1"; }
+
+# run STATUS OUTPUT [ARGS]: one run of the program in the case's folder,
+# ARGS as typed at the DOS prompt, OUTPUT with \n for the line end.
+run() {
+    runs=$((runs + 1))
+    expected_status[runs]=$1
+    expected_out[runs]=$2
+    run_case[runs]=$cases
+    printf 'C:\\TARVEK.COM%s > C:\\R\\%s.OUT\r\n' "${3:+ $3}" "$runs" >>"$batch"
+    printf 'if errorlevel 1 echo 1> C:\\R\\%s.RC\r\n' "$runs" >>"$batch"
+}
+
+new_case "no argument shows the usage";        run 1 "$usage"
+new_case "blanks alone are no argument";       run 1 "$usage" '   '
+new_case "fixes a plot"
+    put PLOT.PRN "$quattro$body"; expect PLOT.PRN "$fixed$body"
+    run 0 "$success" plot.prn
+new_case "exactly the header is fixed"
+    put PLOT.PRN "$quattro"; expect PLOT.PRN "$fixed"
+    run 0 "$success" PLOT.PRN
+new_case "only the first argument counts"
+    put PLOT.PRN "$quattro$body"; expect PLOT.PRN "$fixed$body"; put OTHER.PRN "$quattro$body"
+    run 0 "$success" 'plot.prn other.prn missing.prn'
+new_case "a tab separates arguments"
+    put PLOT.PRN "$quattro$body"; expect PLOT.PRN "$fixed$body"; put OTHER.PRN "$quattro$body"
+    run 0 "$success" $'\tplot.prn\tother.prn'
+new_case "quotes group and are removed"
+    put PLOT.PRN "$quattro$body"; expect PLOT.PRN "$fixed$body"
+    run 0 "$success" '"plot.prn"'
+# Unquoted, "plot" alone would be looked for; DOS itself drops the blank
+# from the name it is given.
+new_case "a quoted blank stays in the argument"
+    put PLOT.PRN "$quattro$body"; expect PLOT.PRN "$fixed$body"
+    run 0 "$success" '"plot .prn"'
+new_case "the second run rejects the fixed file"
+    put PLOT.PRN "$quattro$body"; expect PLOT.PRN "$fixed$body"
+    run 0 "$success" plot.prn
+    run 1 "$(not_fixable plot.prn)" plot.prn
+new_case "the name is said as typed"
+    put PLOT.PRN "IN;"
+    run 1 "$(not_fixable Plot.Prn)" Plot.Prn
+new_case "a relative path with backslashes"
+    put SUB/PLOT.PRN "$quattro$body"; expect SUB/PLOT.PRN "$fixed$body"
+    run 0 "$success" 'sub\plot.prn'
+new_case "a drive and an absolute path"
+    put SUB/PLOT.PRN "$fixed$body"
+    run 1 "$(not_fixable "C:\\T$cases\\SUB\\PLOT.PRN")" "C:\\T$cases\\SUB\\PLOT.PRN"
+new_case "a missing file is not created";      run 1 "$(open_failed missing.prn)" missing.prn
+new_case "a directory is refused"
+    mkdir "$dir/PLOTS" "$kept/$cases/after/PLOTS"
+    run 1 "$(open_failed plots)" plots
+new_case "an empty name is refused";           run 1 "$(open_failed '')" '""'
+new_case "a wildcard is not expanded"
+    put A.PRN "$quattro$body"
+    run 1 "$(open_failed '*.prn')" '*.prn'
+new_case "an option is a file name";           run 1 "$(open_failed /h)" /h
+new_case "NUL is never read";                  run 1 "$(not_fixable NUL)" NUL
+new_case "CON never waits for the keyboard";   run 1 "$(not_fixable CON)" CON
+new_case "a COM port is never read";           run 1 "$(not_fixable COM1)" COM1
+new_case "an empty file";                      put E.PRN ''; run 1 "$(not_fixable e.prn)" e.prn
+new_case "one byte short"
+    put S.PRN '\x1b.(IN;AP;PU;S'
+    run 1 "$(not_fixable s.prn)" s.prn
+new_case "another byte first"
+    put P.PRN "\\n$quattro$body"
+    run 1 "$(not_fixable p.prn)" p.prn
+new_case "differs at the last byte"
+    put P.PRN '\x1b.(IN;AP;PU;SJ;'
+    run 1 "$(not_fixable p.prn)" p.prn
+new_case "letter case matters"
+    put P.PRN "\\x1b.(in;ap;pu;si$body"
+    run 1 "$(not_fixable p.prn)" p.prn
+new_case "already fixed"
+    put P.PRN "$fixed$body"
+    run 1 "$(not_fixable p.prn)" p.prn
+new_case "a read-only file is refused"
+    put RO.PRN "$quattro$body"
+    chmod 0444 "$dir/RO.PRN"
+    run 1 "$(open_failed ro.prn)" ro.prn
+    read_only_case=$cases
+printf 'exit\r\n' >>"$batch"
+
+# DOSBox opens host files with the host user's rights: root would open the
+# read-only file all the same, so the session runs as nobody then.
+as_user=()
+if [ "$(id -u)" = 0 ]; then
+    if command -v setpriv >/dev/null; then
+        chown -R 65534:65534 "$work"
+        chmod 755 "$work"
+        as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+    else
+        read_only_skipped="run as root without setpriv, DOSBox opens a read-only file"
+    fi
+fi
+HOME=$work/home SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+    timeout 120 "${as_user[@]}" dosbox -c "mount c $drive" -c "c:" -c "RUN.BAT" \
+    >"$work/dosbox.log" 2>&1 || { echo "DOSBox failed or timed out:"; cat "$work/dosbox.log"; exit 1; }
+
+failures=0
+fail() { echo "FAILED: ${titles[$1]}: $2"; failures=$((failures + 1)); }
+for run in $(seq "$runs"); do
+    c=${run_case[run]}
+    [ "$c" = "$read_only_case" ] && [ -n "$read_only_skipped" ] && continue
+    # Every message ends in a line end, which DOS writes as CR LF.
+    printf '%b' "${expected_out[run]}" | awk 'BEGIN { ORS = "\r\n" } { print }' >"$work/want"
+    if ! cmp -s "$work/want" "$drive/R/$run.OUT"; then
+        fail "$c" "standard output of run $run differs"
+        diff <(od -An -c "$work/want") <(od -An -c "$drive/R/$run.OUT" 2>/dev/null) | sed 's/^/    /'
+    fi
+    status=0
+    [ "$(head -c 1 "$drive/R/$run.RC" 2>/dev/null)" = 1 ] && status=1
+    [ "$status" = "${expected_status[run]}" ] ||
+        fail "$c" "run $run ended with status $status, not ${expected_status[run]}"
+done
+for c in $(seq "$cases"); do
+    [ "$c" = "$read_only_case" ] && [ -n "$read_only_skipped" ] && continue
+    if ! diff -r "$kept/$c/after" "$drive/T$c" >/dev/null; then
+        fail "$c" "the files afterwards differ:"
+        diff -r "$kept/$c/after" "$drive/T$c" | sed 's/^/    /'
+    fi
+done
+
+[ -n "$read_only_skipped" ] && echo "skipped: ${titles[read_only_case]}: $read_only_skipped"
+if [ "$failures" -gt 0 ]; then
+    echo "$failures of $runs runs in $cases cases failed"
+    exit 1
+fi
+echo "all $runs runs in $cases cases passed in DOSBox"
