@@ -115,6 +115,8 @@ new_case "an option is a file name";           run 1 "$(open_failed /h)" /h
 new_case "NUL is never read";                  run 1 "$(not_fixable NUL)" NUL
 new_case "CON never waits for the keyboard";   run 1 "$(not_fixable CON)" CON
 new_case "a COM port is never read";           run 1 "$(not_fixable COM1)" COM1
+new_case "the printer is never written";       run 1 "$(not_fixable PRN)" PRN
+new_case "AUX is never read";                  run 1 "$(not_fixable AUX)" AUX
 new_case "an empty file";                      put E.PRN ''; run 1 "$(not_fixable e.prn)" e.prn
 new_case "one byte short"
     put S.PRN '\x1b.(IN;AP;PU;S'
