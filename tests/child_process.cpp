@@ -100,9 +100,16 @@ child_result run_child(const std::vector<std::string>& argv, const fs::path& cwd
     PROCESS_INFORMATION process = {};
     std::wstring line = command_line(argv);
     const std::wstring program = fs::path(argv.at(0)).wstring();
-    if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                        cwd.wstring().c_str(), &startup, &process))
-        fail("CreateProcessW");
+    // Wine under a heavy parallel load was seen to refuse a process now and
+    // then; the program under test has not run yet, so it is tried again.
+    for (int attempt = 1;; ++attempt) {
+        if (CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                           cwd.wstring().c_str(), &startup, &process))
+            break;
+        if (attempt == 10)
+            fail("CreateProcessW (error " + std::to_string(GetLastError()) + ")");
+        Sleep(100);
+    }
     CloseHandle(out_write);
     CloseHandle(err_write);
 
