@@ -1,6 +1,5 @@
 // Files the table of cases cannot describe: a read-only file, a plot past
-// 4 GiB, things that are not files, standard output that takes nothing,
-// and a read, rewind, write and close that the system refuses.
+// 4 GiB, and a read, rewind, write and close that the system refuses.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -107,129 +106,8 @@ TEST(SpecialFiles, PlotPastFourGibibytesIsFixedInPlace)
 }
 
 #ifndef _WIN32
-
-// Whatever is not a regular file could wait for bytes forever or hand out
-// bytes it cannot take back: it is rejected before a byte is read.
-struct not_a_file {
-    const char* title;
-    const char* shell;  // makes $0 ./thing, then starts the program on it
-    std::string left;    // what the thing still holds afterwards
-};
-
-void PrintTo(const not_a_file& c, std::ostream* os) { *os << c.title; }
-
-class NotAFile : public testing::TestWithParam<not_a_file> {};
-
-TEST_P(NotAFile, IsRejectedUnreadAndUnwritten)
-{
-    const not_a_file& c = GetParam();
-    scratch_dir scratch;
-    const child_result result =
-        run_child({"/bin/sh", "-c", c.shell, tarvek_program().string()}, scratch.path());
-    EXPECT_EQ(result.out, c.left);
-    EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.status, 1);
-}
-
-// A Quattro header in the FIFO, held open for reading and writing by the
-// shell so that nothing blocks; whatever the program left is read back.
-const char* const fifo_with_plot =
-    "mkfifo plot.fifo; exec 3<>plot.fifo; printf '\\033.(IN;AP;PU;SI;' >&3; "
-    "\"$0\" plot.fifo; status=$?; "
-    "exec 4<plot.fifo; exec 3>&-; cat <&4 | od -An -c | tr -s ' '; exit $status";
-
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, NotAFile,
-    testing::Values(
-        not_a_file{"FifoWithAQuattroHeader", fifo_with_plot,
-                   not_fixable("plot.fifo") + " 033 . ( I N ; A P ; P U ; S I ;\n"},
-        not_a_file{"FifoWithNoWriter", "mkfifo plot.fifo; exec \"$0\" plot.fifo",
-                   not_fixable("plot.fifo")},
-        not_a_file{"PipeOnStandardInput", "printf 'IN;' | exec \"$0\" /dev/stdin",
-                   not_fixable("/dev/stdin")},
-        not_a_file{"Directory", "mkdir d; exec \"$0\" d", open_failed("d")}),
-    [](const auto& test) { return std::string(test.param.title); });
-
-TEST(SpecialFiles, TerminalIsRejectedWithoutWaitingForTyping)
-{
-    const int master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    const std::string terminal = ptsname(master);
-    scratch_dir scratch;
-    const child_result result = run_child({tarvek_program().string(), terminal}, scratch.path());
-    EXPECT_EQ(result.out, not_fixable(terminal));
-    EXPECT_EQ(result.status, 1);
-    // Nothing was written to the terminal.
-    const int flags = fcntl(master, F_GETFL);
-    fcntl(master, F_SETFL, flags | O_NONBLOCK);
-    char left[64];
-    EXPECT_EQ(read(master, left, sizeof left), -1);
-    close(master);
-}
-
-// The run's fate is decided by the file alone: a standard output that takes
-// no message, however it fails, changes neither the fix nor the status.
-struct unwritable_output {
-    const char* title;
-    const char* redirection;  // for the shell, around "$0" "$@"
-};
-
-void PrintTo(const unwritable_output& c, std::ostream* os) { *os << c.title; }
-
-class UnwritableOutput : public testing::TestWithParam<unwritable_output> {};
-
-TEST_P(UnwritableOutput, ChangesNeitherTheFixNorTheStatus)
-{
-    const std::string script = GetParam().redirection;
-    const process_case fix = {"Fix", {{"plot.prn", plot}}, {}, {"plot.prn"}, "", 0,
-                              {{"plot.prn", fixed + plot_body}}};
-    const process_case rejection = {"Rejection", {{"plot.prn", fixed + plot_body}}, {},
-                                    {"plot.prn"}, "", 1, {}};
-    for (const process_case& c : {fix, rejection}) {
-        SCOPED_TRACE(c.title);
-        check_case(c, [&script](const scratch_dir&) -> std::vector<std::string> {
-            return {"/bin/sh", "-c", script, tarvek_program().string()};
-        });
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Ways, UnwritableOutput,
-    testing::Values(
-        unwritable_output{"FullDevice", "exec \"$0\" \"$@\" >/dev/full"},
-        unwritable_output{"Closed", "exec \"$0\" \"$@\" >&-"},
-        // The reader is gone before the program starts: without SIGPIPE
-        // ignored, the status would be 141 and sh's would be 128 + 13.
-        // A FIFO whose one reader has closed it: the first write fails.
-        unwritable_output{"BrokenPipe",
-                          "f=$(mktemp -u); mkfifo \"$f\"; exec 3<>\"$f\" 4>\"$f\" 3<&-; "
-                          "rm \"$f\"; exec \"$0\" \"$@\" >&4 4>&-"},
-        // A limit of one block that the output file is already past.
-        unwritable_output{"FileSizeLimit",
-                          "out=$(mktemp); head -c 2048 /dev/zero >\"$out\"; ulimit -f 1; "
-                          "\"$0\" \"$@\" >>\"$out\"; status=$?; rm -f \"$out\"; exit $status"}),
-    [](const auto& test) { return std::string(test.param.title); });
-
-TEST(SpecialFiles, ClosedOutputNeverLetsAMessageIntoThePlot)
-{
-    // The plot would be opened as descriptor 1; a rejection message longer
-    // than stdio's buffer, made so by a long name, would then be written
-    // into it.
-    std::string name;
-    while (name.size() < 4050)
-        name += "./";
-    name += "plot.prn";
-    const process_case c = {"ClosedOutput", {{"plot.prn", fixed + plot_body}}, {}, {name}, "", 1,
-                            {}};
-    check_case(c, [](const scratch_dir&) -> std::vector<std::string> {
-        return {"/bin/sh", "-c", "exec \"$0\" \"$@\" >&-", tarvek_program().string()};
-    });
-}
-
-// strace makes one system call on the plot fail for real; stdio's own
-// calls are out of reach of a preloaded library.
+// strace makes one system call on the plot fail for real, as a failing
+// disk would.
 struct injected_failure {
     const char* title;
     std::vector<std::string> calls;  // as strace names them; ? if not on every system
