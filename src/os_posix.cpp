@@ -22,7 +22,7 @@ struct posix {
         // O_NONBLOCK: neither a FIFO nor a serial line may keep the open
         // waiting (a regular file ignores it); O_NOCTTY: a terminal named
         // as the plot must not become ours.
-        int fd = open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        const int fd = open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0 || fd > STDERR_FILENO)
             return fd;
         // A standard stream was closed and the plot took its descriptor:
