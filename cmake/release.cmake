@@ -74,11 +74,9 @@ file(MAKE_DIRECTORY ${work} ${dist})
 # The source of the commit, which every build below starts from, so that
 # nothing but what was committed goes into a release.
 set(source ${work}/tarvek-${version})
-file(MAKE_DIRECTORY ${source})
 run(git archive --format=tar --prefix=tarvek-${version}/ -o ${work}/source.tar HEAD)
 run(tar -xf ${work}/source.tar -C ${work})
-run(git archive --format=tar --prefix=tarvek-${version}/ HEAD COMMAND gzip -9n
-    TO ${dist}/tarvek-${version}.tar.gz)
+run(gzip -9n -c ${work}/source.tar TO ${dist}/tarvek-${version}.tar.gz)
 
 # Builds one target of the source in build-release/NAME.  The DOS build
 # keeps its toolchain's flags: a flat binary holds no path anyway.

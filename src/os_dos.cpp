@@ -97,7 +97,8 @@ struct dos {
 
     static bool write_header(plot handle, const decltype(tarvek::fixed_header)& header)
     {
-        registers r = {write_handle, handle, static_cast<unsigned short>(header.size()), offset_of(header.data())};
+        registers r = {write_handle, handle, static_cast<unsigned short>(header.size()),
+                       offset_of(header.data())};
         return int21(r) && r.ax == header.size();
     }
 

@@ -18,7 +18,7 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 drive=$work/c      # drive C: of the DOS session
-kept=$work/kept    # each case's files as they were made, and as they must end
+kept=$work/kept    # each case's files as they must be afterwards
 mkdir -p "$drive/R" "$kept" "$work/home"
 cp "$program" "$drive/TARVEK.COM"
 batch=$drive/RUN.BAT
@@ -42,17 +42,15 @@ new_case() {
     cases=$((cases + 1))
     titles[cases]=$1
     dir=$drive/T$cases
-    mkdir -p "$dir" "$kept/$cases/before" "$kept/$cases/after"
+    mkdir -p "$dir" "$kept/$cases/after"
     printf 'cd \\T%s\r\n' "$cases" >>"$batch"
 }
 
 # put FILE BYTES: a file of the case, which must stay as it is unless
 # expect says otherwise.
 put() {
-    mkdir -p "$(dirname "$dir/$1")" "$(dirname "$kept/$cases/before/$1")" \
-        "$(dirname "$kept/$cases/after/$1")"
+    mkdir -p "$(dirname "$dir/$1")" "$(dirname "$kept/$cases/after/$1")"
     printf '%b' "$2" >"$dir/$1"
-    cp "$dir/$1" "$kept/$cases/before/$1"
     cp "$dir/$1" "$kept/$cases/after/$1"
 }
 expect() { printf '%b' "$2" >"$kept/$cases/after/$1"; }
