@@ -1,7 +1,8 @@
 // For any bytes: the plot afterwards is those bytes with offsets 0 to 13
 // replaced by the fixed header exactly when they began with the Quattro
-// header, and the very same bytes otherwise; the status and the one
-// message say which.
+// header and the system took the whole header, and the very same bytes
+// otherwise; the status and the one message say which.  The input's
+// length also picks whether the header write stops part-way, and where.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -26,9 +27,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string input(reinterpret_cast<const char*>(data), size);
     memory_os::the = {};
     memory_os::the.bytes = input;
+    const long stops_after = static_cast<long>(size % 29);
+    if (stops_after < static_cast<long>(header_size))
+        memory_os::the.write_stops_after = stops_after;
 
-    const bool fixable =
+    const bool matches =
         size >= header_size && std::equal(quattro_header.begin(), quattro_header.end(), data);
+    const bool fixable = matches && memory_os::the.write_stops_after < 0;
     const int status = fix_plot<memory_os>("p");
 
     std::string expected = input;
@@ -39,11 +44,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         broken("the plot's bytes are wrong");
     if (status != (fixable ? exit_fixed : exit_failed))
         broken("wrong status");
-    if (memory_os::the.said != (fixable ? std::string(success_text)
-                                        : std::string(not_fixable.before_name) + "p" +
-                                              not_fixable.after_name))
+    const message& verdict = fixable ? success : matches ? write_failed : not_fixable;
+    std::string message = verdict.before_name;
+    if (verdict.after_name != nullptr)
+        message = message + "p" + verdict.after_name;
+    if (memory_os::the.said != message)
         broken("wrong message");
-    if (memory_os::the.bytes_read > static_cast<long>(header_size))
+    if (memory_os::the.furthest_read > header_size)
         broken("read past the header");
+    if (memory_os::the.closes != memory_os::the.opens_made || memory_os::the.said_while_open)
+        broken("the plot was left open, or a message was said while it was");
     return 0;
 }

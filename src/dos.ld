@@ -2,6 +2,8 @@
    and jumps to its first byte. */
 OUTPUT_FORMAT(binary)
 ENTRY(_start)
+/* The program segment prefix that DOS builds in front of the image. */
+psp = 0;
 SECTIONS
 {
     . = 0x100;

@@ -5,13 +5,27 @@
 // emit 32-bit instructions with size prefixes: a 386 or later runs it.  A
 // .COM gets one 64 KiB segment for code, data and stack, and DS holds the
 // program segment prefix, whose command tail the start-up splits here.
+// DOS writes bytes as they are: the line end is CR LF in the texts.
+#define TARVEK_LINE_END "\r\n"
 #include "tarvek.h"
+
+// The program segment prefix, at offset 0 of the program's segment
+// (src/dos.ld): DOS puts the command tail there, its length at 80h and its
+// text from 81h, ended by a carriage return.
+struct program_segment_prefix {
+    unsigned char before_the_tail[0x80];
+    unsigned char tail_length;
+    char tail[0x7F];
+};
+extern "C" const program_segment_prefix psp;
 
 namespace {
 
 // The DOS functions used: AH, and AL where it chooses a variant.
 enum dos_function : unsigned short {
+    get_attributes = 0x4300,
     open_for_reading_and_writing = 0x3D02,
+    duplicate_handle = 0x4500,
     close_handle = 0x3E00,
     read_handle = 0x3F00,
     write_handle = 0x4000,
@@ -19,44 +33,75 @@ enum dos_function : unsigned short {
     get_device_information = 0x4400,
     exit_with_status = 0x4C00,
 };
+constexpr unsigned short read_only_attribute = 0x01;
 constexpr unsigned short is_a_device = 0x80;  // in the device information
+// Standard input, output, error, AUX and PRN: DOS opens them for every
+// program, and a parent may have closed any of them.
+constexpr unsigned short last_standard_handle = 4;
 
-// The program segment prefix holds the command tail: its length at 80h,
-// its text from 81h, ended by a carriage return.
-constexpr unsigned long tail_length_at = 0x80;
-constexpr unsigned long tail_text_at = 0x81;
-constexpr unsigned tail_capacity = 128;
+// The argument is never longer than the tail, whose length is one byte.
+constexpr unsigned tail_capacity = 256;
 
-struct registers {
-    // cppcheck-suppress unusedStructMember ; read by DOS, through int21()
-    unsigned short ax, bx, cx, dx;
-};
+// One DOS call, in the three shapes the program needs, so that no
+// register is loaded that DOS does not read.  Each is false when DOS sets
+// the carry flag to report a failure, and inlined: a call would cost more
+// than the few instructions around an int 21h.
+//
+// The function goes into AX inside the asm: the compiler would load it as
+// a 32-bit constant, which in 16-bit code takes a prefix and two bytes
+// more.  An address goes into DX whole: it is an offset within the
+// program's one segment, which DOS takes from the lower half.
+#define TARVEK_INT21 "movw %[function], %%ax\n\tint $0x21"
 
-// One DOS call; false when DOS sets the carry flag to report a failure.
-bool int21(registers& r)
+// BX in; AX and DX out.
+template <dos_function function>
+[[gnu::always_inline]] inline bool int21(unsigned short bx, unsigned short& ax,
+                                         unsigned short& dx)
 {
     bool failed = false;
-    asm volatile("int $0x21"
-                 : "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx), "=@ccc"(failed)
-                 :
-                 : "memory");
+    asm volatile(TARVEK_INT21
+                 : "=a"(ax), "=d"(dx), "=@ccc"(failed)
+                 : [function] "i"(function), "b"(bx)
+                 : "cx", "memory");
     return !failed;
 }
 
-// Every address is an offset within the program's one segment.
-unsigned short offset_of(const void* p)
+template <dos_function function>
+[[gnu::always_inline]] inline bool int21(unsigned short bx)
 {
-    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): DOS takes offsets
-    return static_cast<unsigned short>(reinterpret_cast<unsigned long>(p));
+    unsigned short ax = 0;
+    unsigned short dx = 0;
+    return int21<function>(bx, ax, dx);
 }
+
+// A name in DX in; AX and CX out.
+template <dos_function function>
+[[gnu::always_inline]] inline bool int21_on_name(const char* name, unsigned short& ax,
+                                                 unsigned short& cx)
+{
+    bool failed = false;
+    asm volatile(TARVEK_INT21
+                 : "=a"(ax), "=c"(cx), "=@ccc"(failed)
+                 : [function] "i"(function), "d"(name)
+                 : "bx", "memory");
+    return !failed;
+}
+
+// BX, CX and a buffer in DX in; AX out.
+template <dos_function function>
+[[gnu::always_inline]] inline bool int21_on_bytes(unsigned short bx, unsigned short cx,
+                                                  const void* bytes, unsigned short& ax)
+{
+    bool failed = false;
+    asm volatile(TARVEK_INT21
+                 : "=a"(ax), "=@ccc"(failed)
+                 : [function] "i"(function), "b"(bx), "c"(cx), "d"(bytes)
+                 : "memory");
+    return !failed;
+}
+#undef TARVEK_INT21
 
 constexpr unsigned short standard_output = 1;
-
-void write_to(unsigned short handle, const char* bytes, unsigned short count)
-{
-    registers r = {write_handle, handle, count, offset_of(bytes)};
-    static_cast<void>(int21(r));
-}
 
 struct dos {
     using plot = unsigned short;
@@ -65,64 +110,92 @@ struct dos {
 
     static plot open_for_update(const char* name)
     {
-        // 3Dh with access 2, read and write: the file must exist; DOS
-        // refuses a read-only one and never creates or truncates.
-        registers r = {open_for_reading_and_writing, 0, 0, offset_of(name)};
-        return int21(r) ? r.ax : no_plot;
+        // Not every DOS refuses to write a read-only file (DOSBox does not
+        // on a FAT image), so the attribute is asked first.  A device has
+        // none to give, and goes on to be opened and rejected as a device.
+        unsigned short handle = 0;
+        unsigned short attributes = 0;
+        if (int21_on_name<get_attributes>(name, handle, attributes) &&
+            (attributes & read_only_attribute) != 0)
+            return no_plot;
+        // 3Dh with access 2, read and write: the file must exist; DOS never
+        // creates or truncates it.
+        if (!int21_on_name<open_for_reading_and_writing>(name, handle, attributes))
+            return no_plot;
+        return above_standard_handles(handle);
+    }
+
+    // DOS gives the lowest free handle: with a standard one closed by the
+    // parent, the plot would be standard output or the printer.  The plot
+    // climbs past them by duplicates; each low one is closed only once the
+    // climb is over, so that none is handed out twice on the way.
+    static plot above_standard_handles(plot handle)
+    {
+        if (handle > last_standard_handle)
+            return handle;  // no_plot too
+        unsigned short duplicate = 0;
+        unsigned short unused = 0;
+        const plot higher = above_standard_handles(
+            int21<duplicate_handle>(handle, duplicate, unused) ? duplicate : no_plot);
+        static_cast<void>(int21<close_handle>(handle));
+        return higher;
     }
 
     // IOCTL 4400h: bit 7 of the device information marks NUL, CON, PRN,
     // AUX and the COM ports.  CON must never be read: it would wait for
-    // the keyboard.
-    static bool is_disk_file(plot handle)
+    // the keyboard.  A short file shows itself in the read.
+    static tarvek::plot_kind examine(plot handle)
     {
-        registers r = {get_device_information, handle, 0, 0};
-        return int21(r) && (r.dx & is_a_device) == 0;
+        unsigned short unused = 0;
+        unsigned short information = 0;
+        if (!int21<get_device_information>(handle, unused, information))
+            return tarvek::plot_kind::unexaminable;
+        return (information & is_a_device) != 0 ? tarvek::plot_kind::not_a_file
+                                                 : tarvek::plot_kind::disk_file;
     }
 
-    static int read_byte(plot handle)
+    // A handle just opened is at offset 0.
+    static int read_header(plot handle, tarvek::header& bytes)
     {
-        unsigned char byte = 0;
-        registers r = {read_handle, handle, 1, offset_of(&byte)};
-        if (!int21(r))
+        unsigned short got = 0;
+        if (!int21_on_bytes<read_handle>(handle, bytes.size(), bytes.data(), got))
             return tarvek::unreadable;
-        return r.ax == 1 ? byte : tarvek::end_of_plot;
+        return got;
     }
 
-    static bool rewind(plot handle)
+    // DOS transfers nothing when it sets the carry flag; a full disk shows
+    // as fewer bytes written.  The count is never 0, which would truncate.
+    [[gnu::noinline]] static tarvek::size_t write_at_start(plot handle, const unsigned char* bytes,
+                                                           tarvek::size_t count)
     {
-        registers r = {seek_from_start, handle, 0, 0};
-        return int21(r) && r.ax == 0 && r.dx == 0;
+        unsigned short written = 0;
+        if (!int21_on_bytes<seek_from_start>(handle, 0, nullptr, written))
+            return 0;
+        if (!int21_on_bytes<write_handle>(handle, static_cast<unsigned short>(count), bytes,
+                                          written))
+            return 0;
+        return written;
     }
 
-    static bool write_header(plot handle, const decltype(tarvek::fixed_header)& header)
+    static bool close(plot handle) { return int21<close_handle>(handle); }
+
+    static void say(const tarvek::message& message, const char* name)
     {
-        registers r = {write_handle, handle, static_cast<unsigned short>(header.size()),
-                       offset_of(header.data())};
-        return int21(r) && r.ax == header.size();
+        write_text(message.before_name);
+        write_text(name);
+        write_text(message.after_name);
     }
 
-    static bool close(plot handle)
+    [[gnu::noinline]] static void write_text(const char* text)
     {
-        registers r = {close_handle, handle, 0, 0};
-        return int21(r);
+        if (text == nullptr)
+            return;
+        unsigned short length = 0;
+        while (text[length] != '\0')
+            ++length;
+        unsigned short written = 0;
+        static_cast<void>(int21_on_bytes<write_handle>(standard_output, length, text, written));
     }
-
-    // DOS writes bytes as they are: the line end is CR LF by our hand.
-    static void say(const char* text)
-    {
-        const char* start = text;
-        for (const char* p = text;; ++p) {
-            if (*p != '\n' && *p != '\0')
-                continue;
-            write_to(standard_output, start, static_cast<unsigned short>(p - start));
-            if (*p == '\0')
-                return;
-            write_to(standard_output, "\r\n", 2);
-            start = p + 1;
-        }
-    }
-    static void say_name(const char* name) { say(name); }
 };
 
 // The first argument of the command tail, split as the DOS C start-up
@@ -130,27 +203,25 @@ struct dos {
 // removed, nothing is expanded.  False when there is none.
 bool first_argument(char (&argument)[tail_capacity])
 {
-    // NOLINTBEGIN(cppcoreguidelines-pro-type-reinterpret-cast,performance-no-int-to-ptr): the PSP is at offset 0
-    const auto* const tail_length = reinterpret_cast<const unsigned char*>(tail_length_at);
-    const char* tail = reinterpret_cast<const char*>(tail_text_at);
-    // NOLINTEND(cppcoreguidelines-pro-type-reinterpret-cast,performance-no-int-to-ptr)
-    const char* const end = tail + (*tail_length < tail_capacity - 1 ? *tail_length : tail_capacity - 1);
-    while (tail < end && (*tail == ' ' || *tail == '\t'))
-        ++tail;
-    if (tail == end || *tail == '\r')
-        return false;
+    const char* tail = psp.tail;
+    const char* const end = tail + psp.tail_length;
     bool quoted = false;
+    bool found = false;
     char* out = argument;
-    for (; tail < end && *tail != '\r'; ++tail) {
-        if (*tail == '"')
+    for (; tail < end; ++tail) {
+        if (*tail == '"') {
             quoted = !quoted;
-        else if (!quoted && (*tail == ' ' || *tail == '\t'))
-            break;
-        else
+            found = true;
+        } else if (!quoted && (*tail == ' ' || *tail == '\t')) {
+            if (found)
+                break;
+        } else {
             *out++ = *tail;
+            found = true;
+        }
     }
     *out = '\0';
-    return true;
+    return found;
 }
 
 }  // namespace
@@ -160,16 +231,50 @@ extern "C" [[noreturn]] void dos_main()
     char argument[tail_capacity];
     const bool named = first_argument(argument);
     const int status = tarvek::fix_plot<dos>(named ? argument : nullptr);
-    registers r = {static_cast<unsigned short>(exit_with_status | status), 0, 0, 0};
-    static_cast<void>(int21(r));
+    // AL holds the status.
+    asm volatile("int $0x21" : : "a"(exit_with_status | static_cast<unsigned short>(status)));
     __builtin_unreachable();
 }
 
-// The entry, at offset 100h, which the linker script puts first.  The
-// stack pointer's upper half is left over from whatever ran before us;
-// the compiled code addresses the stack through all 32 bits of it.
-asm(".section .text.start, \"ax\", @progbits\n"
+// The entry, at offset 100h, which the linker script puts first.  Until
+// the processor is known to be a 386 or later, only 8086 instructions run:
+// on an 8086 or 8088 the top four bits of FLAGS cannot be cleared, on a 286
+// in real mode they cannot be set, and on either the first 32-bit
+// instruction would crash the machine.  The flags are put back as they
+// were before the 386 code starts.  The stack pointer's upper half is left
+// over from whatever ran before us; the compiled code addresses the stack
+// through all 32 bits of it.
+asm(".pushsection .text.start, \"ax\", @progbits\n"
     ".globl _start\n"
     "_start:\n"
+    "    pushfw\n"              // kept for the 386, put back below
+    "    pushfw\n"
+    "    popw %ax\n"
+    "    and $0x0f, %ah\n"      // try to clear bits 12 to 15
+    "    pushw %ax\n"
+    "    popfw\n"
+    "    pushfw\n"
+    "    popw %ax\n"
+    "    test $0x80, %ah\n"     // bit 15 still set: an 8086 or 8088
+    "    jnz .Lbefore_386\n"
+    "    or $0x70, %ah\n"       // try to set bits 12 to 14
+    "    pushw %ax\n"
+    "    popfw\n"
+    "    pushfw\n"
+    "    popw %ax\n"
+    "    popfw\n"
+    "    test $0x70, %ah\n"     // all still clear: a 286
+    "    jz .Lneeds_386\n"
     "    movzwl %sp, %esp\n"
-    "    calll dos_main\n");
+    "    calll dos_main\n"
+    ".Lbefore_386:\n"
+    "    popfw\n"
+    ".Lneeds_386:\n"
+    "    mov $.Lneeds_386_text, %dx\n"
+    "    mov $0x09, %ah\n"
+    "    int $0x21\n"
+    "    mov $0x4c01, %ax\n"
+    "    int $0x21\n"
+    ".Lneeds_386_text:\n"
+    "    .ascii \"TARVEK needs a 386 or later.\\r\\n$\"\n"
+    ".popsection\n");

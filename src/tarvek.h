@@ -3,143 +3,190 @@
 //
 // Everything the program decides is here, once, for every system it is
 // built for: which message, which exit status, when the plot is read, when
-// it is written.  Each system supplies its primitives as the static members
-// of one struct (os_posix.cpp, os_win.cpp, os_dos.cpp) and hands the first
-// argument to fix_plot(); nothing here needs a C library, so the DOS build,
-// which has none, includes it as it is.
+// it is written and how a half-made write is undone.  Each system supplies
+// its primitives as the static members of one struct (os_posix.cpp,
+// os_win.cpp, os_dos.cpp) and hands the first argument to fix_plot();
+// nothing here needs a C library, so the DOS build, which has none,
+// includes it as it is.
 #pragma once
-
-#include <array>
-#include <cstddef>
 
 namespace tarvek {
 
-constexpr std::size_t header_size = 14;
+// No standard header is included: the DOS build has no C library, and the
+// host's C++ headers want the host's.
+using size_t = decltype(sizeof 0);
+
+constexpr size_t header_size = 14;
+
+// 14 bytes as a value, with begin() and end() for a range-for loop.
+struct header {
+    unsigned char bytes[header_size];
+
+    constexpr const unsigned char* data() const { return bytes; }
+    unsigned char* data() { return bytes; }
+    static constexpr size_t size() { return header_size; }
+    constexpr unsigned char operator[](size_t at) const { return bytes[at]; }
+    constexpr const unsigned char* begin() const { return bytes; }
+    constexpr const unsigned char* end() const { return bytes + header_size; }
+};
 
 // What Quattro writes at the start of a plot: ESC . ( switches the plotter
 // on, then IN; AP; PU; SI.  Neither header is followed by a zero byte.
-constexpr std::array<unsigned char, header_size> quattro_header = {
-    0x1B, '.', '(', 'I', 'N', ';', 'A', 'P', ';', 'P', 'U', ';', 'S', 'I'};
+constexpr header quattro_header = {{
+    0x1B, '.', '(', 'I', 'N', ';', 'A', 'P', ';', 'P', 'U', ';', 'S', 'I'}};
 
 // The same length with AP and SI turned into pen-up instructions, so no
 // later byte moves and whatever followed SI now follows the last PU.
-constexpr std::array<unsigned char, header_size> fixed_header = {
-    0x1B, '.', '(', 'I', 'N', ';', 'P', 'U', ';', 'P', 'U', ';', 'P', 'U'};
+constexpr header fixed_header = {{
+    0x1B, '.', '(', 'I', 'N', ';', 'P', 'U', ';', 'P', 'U', ';', 'P', 'U'}};
 
-// Every word the program says, on standard output, with \n for the
-// system's line end.  A message about the file puts the file's name,
-// exactly as it was given, between its two halves: the name is only ever
-// written out, never read as a format.
+// Every word the program says, on standard output.  A message about the
+// file puts the file's name, exactly as it was given, between its two
+// halves: the name is only ever written out, never read as a format.
+//
+// TARVEK_LINE_END is what a line ends with in the bytes written: a line
+// feed, which the C runtime of a text-mode stream turns into the system's
+// line end; a system whose layer writes bytes as they are (DOS) defines it
+// as "\r\n" before it includes this file.
+#ifndef TARVEK_LINE_END
+#define TARVEK_LINE_END "\n"
+#endif
+#define NL TARVEK_LINE_END
 constexpr char banner_text[] =
-    "\a\nTARVEK v1.0 makes a Quattro HPGL plot file compatible with Corvantaris";
-constexpr char syntax_text[] = "\nSyntax:  TARVEK filename.ext\n";
-constexpr char success_text[] = "\aTARVEK successful.\n";
+    "\a" NL "TARVEK v1.0 makes a Quattro HPGL plot file compatible with Corvantaris";
+constexpr char syntax_text[] = NL "Syntax:  TARVEK filename.ext" NL;
+constexpr char success_text[] = "\aTARVEK successful." NL;
 
-struct named_message {
+// One message, said with one call: the text before the name, the name and
+// the text after it.  A message with nothing after the name has no name.
+struct message {
     const char* before_name;
     const char* after_name;
 };
-constexpr named_message open_failed = {"\nUnable to open ", "\a\n"};
-constexpr named_message not_fixable = {
-    "\a\n", " is not a 'fixable' plot file, or it's already been fixed.\n"};
-constexpr named_message read_failed = {"\nUnable to read ", "\a\n"};
-constexpr named_message write_failed = {"\nUnable to write ", "\a\n"};
+constexpr message usage = {banner_text, syntax_text};
+constexpr message success = {success_text, nullptr};
+constexpr message open_failed = {NL "Unable to open ", "\a" NL};
+constexpr message not_fixable = {
+    "\a" NL, " is not a 'fixable' plot file, or it's already been fixed." NL};
+constexpr message read_failed = {NL "Unable to read ", "\a" NL};
+constexpr message write_failed = {NL "Unable to write ", "\a" NL};
+#undef NL
 
 constexpr int exit_fixed = 0;
 constexpr int exit_failed = 1;
 
-// What Os::read_byte gives besides a byte (0 to 255).
-constexpr int end_of_plot = -1;
-constexpr int unreadable = -2;
+// What the system can tell of an open plot before a byte of it is read.
+enum class plot_kind {
+    disk_file,     // a regular file on a disk, whose bytes stay as written
+    too_short,     // a disk file of fewer than header_size bytes
+    not_a_file,    // a device, pipe, FIFO, terminal or kernel pseudo file
+    unexaminable,  // the system failed to say
+};
+
+// What Os::read_header gives when the system reports an error.
+constexpr int unreadable = -1;
 
 enum class header_check { matches, differs, read_error };
 
-// Takes the plot's bytes one at a time from offset 0 and stops at the first
-// that differs from the Quattro header, so a short or foreign file is given
-// up there and nothing past offset 13 is ever read.
-template <class Os>
-header_check check_header(typename Os::plot plot)
+// Compares the bytes read from offset 0 with the Quattro header, one at a
+// time, up to the first that differs.  A plot that ended before 14 bytes
+// cannot match.
+inline header_check check_header(int got, const header& bytes)
 {
-    for (const unsigned char expected : quattro_header) {
-        const int byte = Os::read_byte(plot);
-        if (byte == unreadable)
-            return header_check::read_error;
-        if (byte != expected)
+    if (got == unreadable)
+        return header_check::read_error;
+    if (got != static_cast<int>(header_size))
+        return header_check::differs;
+    for (size_t at = 0; at < header_size; ++at)
+        if (bytes[at] != quattro_header[at])
             return header_check::differs;
-    }
     return header_check::matches;
 }
 
+// Everything between the open and the close: what is read, what is
+// written, and which message the run ends with.
 template <class Os>
-void say(const named_message& message, const typename Os::name_char* name)
+const message* judge(typename Os::plot plot)
 {
-    Os::say(message.before_name);
-    Os::say_name(name);
-    Os::say(message.after_name);
+    // Only a disk file is read: a FIFO, a pipe, a terminal or a serial port
+    // would wait for bytes that may never come, the null device has none,
+    // and a kernel pseudo file takes a write as a new setting.
+    switch (Os::examine(plot)) {
+    case plot_kind::unexaminable:
+        return &read_failed;
+    case plot_kind::not_a_file:
+    case plot_kind::too_short:
+        return &not_fixable;
+    case plot_kind::disk_file:
+        break;
+    }
+
+    header bytes;  // NOLINT(cppcoreguidelines-pro-type-member-init): looked at only once read whole
+    switch (check_header(Os::read_header(plot, bytes), bytes)) {
+    case header_check::read_error:
+        return &read_failed;
+    case header_check::differs:
+        return &not_fixable;
+    case header_check::matches:
+        break;
+    }
+
+    const size_t went_out = Os::write_at_start(plot, fixed_header.data(), header_size);
+    if (went_out == header_size)
+        return &success;
+    // A write that stopped part-way left a header that is neither: put back
+    // the Quattro bytes it replaced, which fit wherever the first part did,
+    // so that a later run can still fix the plot.
+    if (went_out > 0)
+        static_cast<void>(Os::write_at_start(plot, quattro_header.data(), went_out));
+    return &write_failed;
 }
 
 // The whole run, given the first argument or nullptr when there is none.
 // Returns the exit status.  What Os must supply, all static:
 //
-//   plot, no_plot, name_char        a handle, its "none" value, the name's unit
-//   plot open_for_update(name)      an existing file, for reading and writing,
-//                                   never created or truncated; no_plot if refused
-//   bool is_disk_file(plot)         a regular file, not a device, pipe or FIFO
-//   int read_byte(plot)             0 to 255, end_of_plot or unreadable
-//   bool rewind(plot)               back to offset 0
-//   bool write_header(plot, bytes)  all header_size bytes, handed to the system
-//   bool close(plot)                false if the system reports a failure
-//   void say(text), say_name(name)  standard output; a failure is ignored
+//   plot, no_plot, name_char       a handle, its "none" value, the name's unit
+//   plot open_for_update(name)     an existing file, for reading and writing,
+//                                  never created or truncated, never on a
+//                                  standard handle; no_plot if refused
+//   plot_kind examine(plot)        what the plot is, without reading it
+//   int read_header(plot, bytes)   up to header_size bytes from offset 0:
+//                                  how many were read (fewer only at the
+//                                  end of the plot), or unreadable
+//   size_t write_at_start(plot, bytes, count)
+//                                  the first count bytes at offset 0: how
+//                                  many reached the system (count if all)
+//   bool close(plot)               false if the system reports a failure
+//   void say(message, name)        one message on standard output: its two
+//                                  texts and the name between them, each
+//                                  left out where nullptr; a failure is
+//                                  ignored
 //
 // A message that cannot be written changes neither what is done to the
 // file nor the exit status, so say() reports nothing back.
+// Opens, judges and closes the plot: the message the run ends with.
+template <class Os>
+const message* fix_named_plot(const typename Os::name_char* name)
+{
+    const typename Os::plot plot = Os::open_for_update(name);
+    if (plot == Os::no_plot)
+        return &open_failed;
+    const message* const verdict = judge<Os>(plot);
+    // The close is the last chance for the system to report that the
+    // header did not reach the file; success is claimed only after it.
+    if (!Os::close(plot) && verdict == &success)
+        return &write_failed;
+    return verdict;
+}
+
 template <class Os>
 int fix_plot(const typename Os::name_char* name)
 {
-    if (name == nullptr) {
-        Os::say(banner_text);
-        Os::say(syntax_text);
-        return exit_failed;
-    }
-
-    const typename Os::plot plot = Os::open_for_update(name);
-    if (plot == Os::no_plot) {
-        say<Os>(open_failed, name);
-        return exit_failed;
-    }
-
-    // Only a disk file is read: a FIFO, a pipe, a terminal or a serial port
-    // would wait for bytes that may never come, and the null device has
-    // none.  Nothing has been read or written, so the close cannot matter.
-    header_check check = header_check::differs;
-    if (Os::is_disk_file(plot))
-        check = check_header<Os>(plot);
-    switch (check) {
-    case header_check::differs:
-        say<Os>(not_fixable, name);
-        static_cast<void>(Os::close(plot));
-        return exit_failed;
-    case header_check::read_error:
-        say<Os>(read_failed, name);
-        static_cast<void>(Os::close(plot));
-        return exit_failed;
-    case header_check::matches:
-        break;
-    }
-
-    if (!Os::rewind(plot) || !Os::write_header(plot, fixed_header)) {
-        static_cast<void>(Os::close(plot));
-        say<Os>(write_failed, name);
-        return exit_failed;
-    }
-    // The close is the last chance for the system to report that the
-    // header did not reach the file; success is claimed only after it.
-    if (!Os::close(plot)) {
-        say<Os>(write_failed, name);
-        return exit_failed;
-    }
-    Os::say(success_text);
-    return exit_fixed;
+    // The one message is said once the plot is closed: whatever state the
+    // standard handles are in, no word of it can reach the plot.
+    const message* const said = name == nullptr ? &usage : fix_named_plot<Os>(name);
+    Os::say(*said, said->after_name != nullptr ? name : nullptr);
+    return said == &success ? exit_fixed : exit_failed;
 }
 
 }  // namespace tarvek

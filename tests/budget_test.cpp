@@ -1,9 +1,11 @@
-// The cost promise, kept by the system calls themselves: one open, at most
-// 64 KiB read however long the plot, exactly one 14-byte write at offset 0
-// (none on a rejected plot), one close, and nothing else on the file.
+// The cost promise, kept by the system calls themselves, on a plot of a
+// mebibyte: on the plot exactly open, fstat, fstatfs, one read of 14 bytes
+// at offset 0, one write of 14 bytes at offset 0 (none on a rejected plot)
+// and close; after the close one write of the whole message; and in all no
+// more than nine calls beyond what starting /bin/true makes.
 #include <gtest/gtest.h>
 
-#include <set>
+#include <map>
 
 #include "process_case.h"
 #include "strace_log.h"
@@ -11,6 +13,30 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The same call under the names that 32-bit and 64-bit systems give it.
+std::string plain_name(const std::string& call)
+{
+    static const std::map<std::string, std::string> plain = {
+        {"openat", "open"},   {"newfstatat", "fstat"},  {"fstat64", "fstat"},
+        {"statx", "fstat"},   {"fstatfs64", "fstatfs"}, {"pread64", "pread"},
+        {"pwrite64", "pwrite"}};
+    const auto found = plain.find(call);
+    return found == plain.end() ? call : found->second;
+}
+
+bool ends_with(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+std::string names_of(const std::vector<system_call>& calls)
+{
+    std::string names;
+    for (const system_call& call : calls)
+        names += plain_name(call.name) + " ";
+    return names;
+}
 
 struct budget_case {
     const char* title;
@@ -22,7 +48,7 @@ void PrintTo(const budget_case& c, std::ostream* os) { *os << c.title; }
 
 class Budget : public testing::TestWithParam<budget_case> {};
 
-TEST_P(Budget, KeepsItsSystemCallsToTheHeader)
+TEST_P(Budget, MakesExactlyTheCallsTheJobNeeds)
 {
     const std::string strace = find_program("strace");
     if (strace.empty())
@@ -35,48 +61,54 @@ TEST_P(Budget, KeepsItsSystemCallsToTheHeader)
 
     scratch_dir scratch;
     const fs::path file = scratch / "plot.prn";
-    const fs::path log = scratch / "strace.log";
+    const fs::path on_plot = scratch / "plot.log";
+    const fs::path whole = scratch / "whole.log";
     write_file(file, plot);
     // The absolute name, so that the open matches the path strace follows.
     const child_result result =
-        run_child({strace, "-qq", "-s", "0", "-o", log.string(), "-P", file.string(),
+        run_child({strace, "-qq", "-s", "0", "-o", on_plot.string(), "-P", file.string(),
                    "-E", "ASAN_OPTIONS=detect_leaks=0", tarvek_program().string(), file.string()},
                   scratch.path());
     ASSERT_EQ(result.status, c.fixed ? 0 : 1) << result.out << result.err;
     EXPECT_EQ(read_file(file), c.fixed ? fixed + plot.substr(14) : plot);
 
-    const std::vector<system_call> calls = parse_strace_log(read_file(log));
-    const std::set<std::string> allowed = {"openat", "open", "newfstatat", "fstat", "statx",
-                                           "read",   "lseek", "_llseek",   "write", "close"};
-    std::size_t opens = 0, writes = 0, closes = 0;
-    long long bytes_read = 0;
-    for (std::size_t i = 0; i < calls.size(); ++i) {
-        const system_call& call = calls[i];
-        EXPECT_TRUE(allowed.count(call.name)) << call.name << "(" << call.args << ")";
-        if (call.name == "openat" || call.name == "open") {
-            ++opens;
-            EXPECT_NE(call.args.find("O_RDWR"), std::string::npos) << call.args;
-            for (const char* flag : {"O_CREAT", "O_TRUNC", "O_APPEND"})
-                EXPECT_EQ(call.args.find(flag), std::string::npos) << call.args;
-        } else if (call.name == "read") {
-            bytes_read += call.result;
-        } else if (call.name == "write") {
-            ++writes;
-            EXPECT_EQ(call.result, 14);
-            // Straight after the rewind to 0, so it lands at offsets 0 to 13.
-            ASSERT_GT(i, 0u);
-            EXPECT_TRUE(calls[i - 1].name == "lseek" || calls[i - 1].name == "_llseek")
-                << calls[i - 1].name;
-            EXPECT_EQ(calls[i - 1].result, 0);
-        } else if (call.name == "close") {
-            ++closes;
-            EXPECT_EQ(call.result, 0);
-        }
+    const std::vector<system_call> calls = parse_strace_log(read_file(on_plot));
+    const std::string expected =
+        c.fixed ? "open fstat fstatfs pread pwrite close " : "open fstat fstatfs pread close ";
+    ASSERT_EQ(names_of(calls), expected);
+    EXPECT_NE(calls[0].args.find("O_RDWR"), std::string::npos) << calls[0].args;
+    for (const char* flag : {"O_CREAT", "O_TRUNC", "O_APPEND"})
+        EXPECT_EQ(calls[0].args.find(flag), std::string::npos) << calls[0].args;
+    // 14 bytes at offset 0, both ways, and whole.
+    EXPECT_TRUE(ends_with(calls[3].args, ", 14, 0")) << calls[3].args;
+    EXPECT_EQ(calls[3].result, 14);
+    if (c.fixed) {
+        EXPECT_TRUE(ends_with(calls[4].args, ", 14, 0")) << calls[4].args;
+        EXPECT_EQ(calls[4].result, 14);
     }
-    EXPECT_EQ(opens, 1u);
-    EXPECT_LE(bytes_read, 64 * 1024);
-    EXPECT_EQ(writes, c.fixed ? 1u : 0u);
-    EXPECT_EQ(closes, 1u);
+    EXPECT_EQ(calls.back().result, 0) << "the close";
+
+#ifdef TARVEK_SANITIZE
+    GTEST_SKIP() << "a sanitized build makes calls of its own at the start and the end";
+#endif
+    // The whole run: after the plot's close only the message, in one write.
+    ASSERT_EQ(run_child({strace, "-qq", "-s", "0", "-o", whole.string(),
+                         tarvek_program().string(), file.string()},
+                        scratch.path())
+                  .status,
+              1)
+        << "the second run rejects the plot";
+    std::vector<system_call> run = parse_strace_log(read_file(whole));
+    std::size_t close_at = run.size();
+    for (std::size_t i = 0; i < run.size(); ++i)
+        if (run[i].name == "close" && i > 0 && plain_name(run[i - 1].name) == "pread")
+            close_at = i;
+    ASSERT_LT(close_at, run.size()) << names_of(run);
+    std::vector<system_call> after(run.begin() + static_cast<long>(close_at) + 1, run.end());
+    ASSERT_EQ(names_of(after), "write exit_group ");
+    const std::string rejected = not_fixable(file.string());
+    EXPECT_TRUE(ends_with(after[0].args, ", " + std::to_string(rejected.size()))) << after[0].args;
+    EXPECT_EQ(after[0].result, static_cast<long long>(rejected.size()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -85,5 +117,33 @@ INSTANTIATE_TEST_SUITE_P(
                     budget_case{"AlreadyFixed", fixed + ";", false},
                     budget_case{"DiffersAtTheLastByte", quattro.substr(0, 13) + "J;", false}),
     [](const auto& test) { return std::string(test.param.title); });
+
+// Everything a fix costs beyond starting a program with the same loader
+// and C library: two signals set aside, six calls on the plot, one write.
+TEST(Budget, AFixMakesAtMostNineCallsMoreThanTrue)
+{
+#ifdef TARVEK_SANITIZE
+    GTEST_SKIP() << "a sanitized build carries its runtime";
+#endif
+    if (sizeof(void*) != 8)
+        GTEST_SKIP() << "the floor, the system's true, is a 64-bit program";
+    const std::string strace = find_program("strace");
+    const std::string true_program = find_program("true");
+    if (strace.empty() || true_program.empty())
+        GTEST_SKIP() << "strace or true is not installed";
+    scratch_dir scratch;
+    write_file(scratch / "plot.prn", quattro + plot_body);
+    const auto count_calls = [&](const std::vector<std::string>& command) {
+        const fs::path log = scratch / "calls.log";
+        std::vector<std::string> argv = {strace, "-qq", "-o", log.string()};
+        argv.insert(argv.end(), command.begin(), command.end());
+        run_child(argv, scratch.path());
+        return parse_strace_log(read_file(log)).size();
+    };
+    const std::size_t floor = count_calls({true_program});
+    const std::size_t fix = count_calls({tarvek_program().string(), "plot.prn"});
+    EXPECT_EQ(read_file(scratch / "plot.prn"), fixed + plot_body);
+    EXPECT_LE(fix, floor + 9) << "tarvek: " << fix << " calls, true: " << floor;
+}
 
 }  // namespace

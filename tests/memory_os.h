@@ -3,7 +3,9 @@
 // a record of what the core asked for and what it said.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 
 #include "tarvek.h"
@@ -12,18 +14,18 @@ struct memory_state {
     // The file and how the system treats it.
     std::string bytes;
     bool opens = true;
-    bool disk_file = true;
-    long unreadable_at = -1;  // the read at this offset fails
-    bool rewind_fails = false;
-    bool write_fails = false;
+    tarvek::plot_kind kind = tarvek::plot_kind::disk_file;
+    bool size_known = true;  // as on DOS, a short disk file may show only when read
+    bool read_fails = false;
+    long write_stops_after = -1;  // a write ends after this many bytes
     bool close_fails = false;
     // What the core did.
-    long offset = 0;
-    long bytes_read = 0;
+    std::size_t furthest_read = 0;  // one past the last offset asked for
     int opens_made = 0;
+    int reads = 0;
     int writes = 0;
     int closes = 0;
-    bool said_before_close = false;
+    bool said_while_open = false;
     std::string said;
 };
 
@@ -39,49 +41,48 @@ struct memory_os {
         if (!the.opens)
             return no_plot;
         ++the.opens_made;
-        the.offset = 0;
         return 3;
     }
-    static bool is_disk_file(plot) { return the.disk_file; }
-    static int read_byte(plot)
+    static tarvek::plot_kind examine(plot)
     {
-        if (the.offset == the.unreadable_at)
+        if (the.kind == tarvek::plot_kind::disk_file && the.size_known &&
+            the.bytes.size() < tarvek::header_size)
+            return tarvek::plot_kind::too_short;
+        return the.kind;
+    }
+    static int read_header(plot, tarvek::header& header)
+    {
+        ++the.reads;
+        the.furthest_read = header.size();
+        if (the.read_fails)
             return tarvek::unreadable;
-        if (the.offset >= static_cast<long>(the.bytes.size()))
-            return tarvek::end_of_plot;
-        ++the.bytes_read;
-        return static_cast<unsigned char>(the.bytes[static_cast<std::size_t>(the.offset++)]);
+        const std::size_t got = std::min(header.size(), the.bytes.size());
+        the.bytes.copy(reinterpret_cast<char*>(header.data()), got);
+        return static_cast<int>(got);
     }
-    static bool rewind(plot)
-    {
-        if (the.rewind_fails)
-            return false;
-        the.offset = 0;
-        return true;
-    }
-    static bool write_header(plot, const decltype(tarvek::fixed_header)& header)
+    static std::size_t write_at_start(plot, const unsigned char* bytes, std::size_t count)
     {
         ++the.writes;
-        if (the.write_fails)
-            return false;
-        const auto at = static_cast<std::size_t>(the.offset);
-        if (the.bytes.size() < at + header.size())
-            the.bytes.resize(at + header.size());
-        the.bytes.replace(at, header.size(), reinterpret_cast<const char*>(header.data()),
-                          header.size());
-        the.offset += static_cast<long>(header.size());
-        return true;
+        std::size_t went_out = count;
+        if (the.write_stops_after >= 0 &&
+            went_out > static_cast<std::size_t>(the.write_stops_after))
+            went_out = static_cast<std::size_t>(the.write_stops_after);
+        if (the.bytes.size() < went_out)
+            the.bytes.resize(went_out);
+        the.bytes.replace(0, went_out, reinterpret_cast<const char*>(bytes), went_out);
+        return went_out;
     }
     static bool close(plot)
     {
         ++the.closes;
         return !the.close_fails;
     }
-    static void say(const char* text)
+    static void say(const tarvek::message& message, const char* name)
     {
         if (the.opens_made > the.closes)
-            the.said_before_close = true;
-        the.said += text;
+            the.said_while_open = true;
+        for (const char* part : {message.before_name, name, message.after_name})
+            if (part != nullptr)
+                the.said += part;
     }
-    static void say_name(const char* name) { say(name); }
 };

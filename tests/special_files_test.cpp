@@ -1,5 +1,6 @@
 // Files the table of cases cannot describe: a read-only file, a plot past
-// 4 GiB, and a read, rewind, write and close that the system refuses.
+// 4 GiB, a header write that stops part-way, and an examination, read,
+// write and close that the system refuses.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -167,15 +168,50 @@ TEST_P(InjectedFailure, IsReportedAndNeverCalledSuccess)
     EXPECT_NE(trace.find("(INJECTED)"), std::string::npos) << trace;
 }
 
-INSTANTIATE_TEST_SUITE_P(Calls, InjectedFailure,
-                         testing::Values(
-                             // An I/O error is not a rejection: the file may be fine.
-                             injected_failure{"Read", {"read"}, false, read_failed},
-                             // 32-bit systems rewind with _llseek.
-                             injected_failure{"Rewind", {"lseek", "?_llseek"}, false, write_failed},
-                             injected_failure{"Write", {"write"}, false, write_failed},
-                             injected_failure{"Close", {"close"}, true, write_failed}),
-                         [](const auto& test) { return std::string(test.param.title); });
+// Each call under every name a 64-bit or 32-bit system gives it.
+INSTANTIATE_TEST_SUITE_P(
+    Calls, InjectedFailure,
+    testing::Values(
+        // A system that cannot say what the file is, or read it, has said
+        // nothing about the file: that is not a rejection.
+        injected_failure{"Examine", {"?newfstatat", "?fstat", "?fstat64", "?statx"}, false,
+                         read_failed},
+        injected_failure{"FileSystem", {"fstatfs", "?fstatfs64"}, false, read_failed},
+        injected_failure{"Read", {"pread64"}, false, read_failed},
+        // Nothing went out, so there is nothing to put back.
+        injected_failure{"Write", {"pwrite64"}, false, write_failed},
+        injected_failure{"Close", {"close"}, true, write_failed}),
+    [](const auto& test) { return std::string(test.param.title); });
+
+// A file-size limit below 14 bytes lets the first bytes of the new header
+// through and refuses the rest, as a full or failing disk may: the bytes
+// that went out are put back, and once the limit is gone the plot is
+// fixed.
+TEST(PartialWrite, IsUndoneAndTheNextRunFixesThePlot)
+{
+    const std::string prlimit = find_program("prlimit");
+    if (prlimit.empty())
+        GTEST_SKIP() << "prlimit (util-linux) is not installed";
+    for (const int limit : {1, 7, 13}) {
+        SCOPED_TRACE("a limit of " + std::to_string(limit) + " bytes");
+        // Written twice, so its time stamp is new; its bytes are the old.
+        const process_case c = {"Limited", {{"plot.prn", plot}}, {}, {"plot.prn"},
+                                write_failed("plot.prn"), 1, {{"plot.prn", plot}}};
+        check_case(c, [&](const scratch_dir&) -> std::vector<std::string> {
+            return {prlimit, "--fsize=" + std::to_string(limit), tarvek_program().string()};
+        });
+    }
+    scratch_dir scratch;
+    write_file(scratch / "plot.prn", plot);
+    const child_result limited = run_child(
+        {prlimit, "--fsize=7", tarvek_program().string(), "plot.prn"}, scratch.path());
+    EXPECT_EQ(limited.status, 1);
+    EXPECT_EQ(read_file(scratch / "plot.prn"), plot);
+    const child_result again = run_child({tarvek_program().string(), "plot.prn"}, scratch.path());
+    EXPECT_EQ(again.out, success_message);
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(read_file(scratch / "plot.prn"), fixed + plot_body);
+}
 
 #endif
 

@@ -1,6 +1,6 @@
-// Start-up kept lean: a whole fix costs about what starting any dynamically
-// linked program costs.  Instructions, not seconds, so the figure holds on
-// a loaded machine.
+// Start-up kept lean: a whole fix costs within 5 % of what starting any
+// dynamically linked program costs.  Instructions, not seconds, so the
+// figure holds on a loaded machine.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -24,7 +24,7 @@ unsigned long long instructions(const std::string& valgrind, std::vector<std::st
                                                        nullptr, 10);
 }
 
-TEST(Startup, AFixCostsWithinATenthOfStartingTrue)
+TEST(Startup, AFixCostsWithinATwentiethOfStartingTrue)
 {
 #ifdef TARVEK_SANITIZE
     GTEST_SKIP() << "a sanitized build carries its runtime";
@@ -44,7 +44,7 @@ TEST(Startup, AFixCostsWithinATenthOfStartingTrue)
     ASSERT_GT(floor, 0u);
     ASSERT_GT(fix, 0u);
     EXPECT_EQ(read_file(scratch / "plot.prn"), fixed + plot_body);
-    EXPECT_LE(static_cast<double>(fix), 1.1 * static_cast<double>(floor))
+    EXPECT_LE(static_cast<double>(fix), 1.05 * static_cast<double>(floor))
         << "tarvek: " << fix << " instructions, true: " << floor;
 }
 
