@@ -6,7 +6,7 @@
 // main() are in the ANSI code page, where a name outside it becomes '?' or
 // a "best fit" look-alike (s.prn for ŝ.prn), and another file is opened.
 #include <cstdio>
-#include <string>
+#include <cwchar>
 
 #include <windows.h>
 
@@ -50,54 +50,100 @@ struct windows {
         return device;
     }
 
-    static int read_byte(plot file)
+    static tarvek::plot_kind examine(plot file)
     {
-        unsigned char byte = 0;
-        DWORD got = 0;
-        if (ReadFile(file, &byte, 1, &got, nullptr) == 0)
-            return tarvek::unreadable;
-        return got == 1 ? byte : tarvek::end_of_plot;
+        const DWORD type = GetFileType(file);
+        if (type == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR)
+            return tarvek::plot_kind::unexaminable;
+        if (type != FILE_TYPE_DISK)
+            return tarvek::plot_kind::not_a_file;
+        LARGE_INTEGER size = {};
+        if (GetFileSizeEx(file, &size) == 0)
+            return tarvek::plot_kind::unexaminable;
+        return size.QuadPart < static_cast<LONGLONG>(tarvek::header_size)
+                   ? tarvek::plot_kind::too_short
+                   : tarvek::plot_kind::disk_file;
     }
 
-    static bool rewind(plot file)
+    // Reads and writes name their offset, as pread and pwrite do: no seek.
+    static OVERLAPPED at_offset(tarvek::size_t offset)
     {
-        return SetFilePointerEx(file, LARGE_INTEGER{}, nullptr, FILE_BEGIN) != 0;
+        OVERLAPPED where = {};
+        where.Offset = static_cast<DWORD>(offset);
+        return where;
     }
 
-    static bool write_header(plot file, const decltype(tarvek::fixed_header)& header)
+    static int read_header(plot file, tarvek::header& bytes)
     {
-        DWORD written = 0;
-        return WriteFile(file, header.data(), static_cast<DWORD>(header.size()), &written,
-                         nullptr) != 0 &&
-               written == header.size();
+        tarvek::size_t got = 0;
+        while (got < bytes.size()) {
+            OVERLAPPED where = at_offset(got);
+            DWORD read_now = 0;
+            if (ReadFile(file, bytes.data() + got, static_cast<DWORD>(bytes.size() - got),
+                         &read_now, &where) == 0)
+                return GetLastError() == ERROR_HANDLE_EOF ? static_cast<int>(got)
+                                                          : tarvek::unreadable;
+            if (read_now == 0)
+                break;
+            got += read_now;
+        }
+        return static_cast<int>(got);
+    }
+
+    static tarvek::size_t write_at_start(plot file, const unsigned char* bytes,
+                                         tarvek::size_t count)
+    {
+        tarvek::size_t went_out = 0;
+        while (went_out < count) {
+            OVERLAPPED where = at_offset(went_out);
+            DWORD written = 0;
+            const BOOL done = WriteFile(file, bytes + went_out,
+                                        static_cast<DWORD>(count - went_out), &written, &where);
+            went_out += written;
+            if (done == 0 || written == 0)
+                break;
+        }
+        return went_out;
     }
 
     static bool close(plot file) { return CloseHandle(file) != 0; }
 
-    static void say(const char* text) { static_cast<void>(std::fputs(text, stdout)); }
+    static void say(const tarvek::message& message, const wchar_t* name)
+    {
+        say_text(message.before_name);
+        if (name != nullptr)
+            say_name(name);
+        say_text(message.after_name);
+    }
+
+    static void say_text(const char* text)
+    {
+        if (text != nullptr)
+            static_cast<void>(std::fputs(text, stdout));
+    }
 
     // On a console the name is shown as typed through the console's own
     // UTF-16 call, whatever its code page, which stays as it was; into a
-    // file or a pipe it goes as UTF-8.
+    // file or a pipe it goes as UTF-8.  A name is never longer than the
+    // command line, at most 32767 units, each of them at most three bytes
+    // of UTF-8.
     static void say_name(const wchar_t* name)
     {
         const HANDLE console = GetStdHandle(STD_OUTPUT_HANDLE);
+        const auto length = static_cast<int>(std::wcslen(name));
         DWORD mode = 0;
-        const std::wstring wide(name);
         if (GetConsoleMode(console, &mode) != 0) {
             static_cast<void>(std::fflush(stdout));
             DWORD written = 0;
-            static_cast<void>(WriteConsoleW(console, wide.data(),
-                                            static_cast<DWORD>(wide.size()), &written, nullptr));
+            static_cast<void>(WriteConsoleW(console, name, static_cast<DWORD>(length), &written,
+                                            nullptr));
             return;
         }
-        const int length = static_cast<int>(wide.size());
-        const int bytes =
-            WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
-        std::string utf8(static_cast<std::size_t>(bytes), '\0');
-        static_cast<void>(WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, utf8.data(),
-                                              bytes, nullptr, nullptr));
-        static_cast<void>(std::fwrite(utf8.data(), 1, utf8.size(), stdout));
+        char utf8[3 * 32768];
+        const int bytes = WideCharToMultiByte(CP_UTF8, 0, name, length, utf8,
+                                              static_cast<int>(sizeof utf8), nullptr, nullptr);
+        if (bytes > 0)
+            static_cast<void>(std::fwrite(utf8, 1, static_cast<std::size_t>(bytes), stdout));
     }
 };
 

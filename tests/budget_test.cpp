@@ -118,6 +118,26 @@ INSTANTIATE_TEST_SUITE_P(
                     budget_case{"DiffersAtTheLastByte", quattro.substr(0, 13) + "J;", false}),
     [](const auto& test) { return std::string(test.param.title); });
 
+// A plot shorter than the header cannot match it, which its size says
+// before a byte is read.
+TEST(Budget, AShortPlotIsNotRead)
+{
+    const std::string strace = find_program("strace");
+    if (strace.empty())
+        GTEST_SKIP() << "strace is not installed";
+    scratch_dir scratch;
+    const fs::path file = scratch / "short.prn";
+    const fs::path log = scratch / "strace.log";
+    write_file(file, quattro.substr(0, 13));
+    const child_result result =
+        run_child({strace, "-qq", "-o", log.string(), "-P", file.string(), "-E",
+                   "ASAN_OPTIONS=detect_leaks=0", tarvek_program().string(), file.string()},
+                  scratch.path());
+    EXPECT_EQ(result.out, not_fixable(file.string()));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(names_of(parse_strace_log(read_file(log))), "open fstat close ");
+}
+
 // Everything a fix costs beyond starting a program with the same loader
 // and C library: two signals set aside, six calls on the plot, one write.
 TEST(Budget, AFixMakesAtMostNineCallsMoreThanTrue)

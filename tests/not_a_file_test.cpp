@@ -6,9 +6,11 @@
 #include <cstdlib>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "process_case.h"
+#include "strace_log.h"
 
 namespace {
 
@@ -55,6 +57,64 @@ INSTANTIATE_TEST_SUITE_P(
                    not_fixable("/dev/stdin")},
         not_a_file{"Directory", "mkdir d; exec \"$0\" d", open_failed("d")}),
     [](const auto& test) { return std::string(test.param.title); });
+
+// Kernel files look regular to fstat, but a write to one replaces a
+// setting and drops whatever followed: they are rejected unread.  Here the
+// host name, in a namespace of its own, made to begin with the Quattro
+// header.
+TEST(PseudoFile, KernelSettingIsNeitherReadNorChanged)
+{
+    const std::string unshare = find_program("unshare");
+    if (geteuid() != 0 || unshare.empty())
+        GTEST_SKIP() << "a host name of its own needs root and unshare (util-linux)";
+    scratch_dir scratch;
+    const char* const script =
+        "printf '\\033.(IN;AP;PU;SI;x' >/proc/sys/kernel/hostname || exit 99; "
+        "\"$0\" /proc/sys/kernel/hostname; status=$?; "
+        "cat /proc/sys/kernel/hostname; exit $status";
+    const child_result result =
+        run_child({unshare, "--uts", "/bin/sh", "-c", script, tarvek_program().string()},
+                  scratch.path());
+    if (result.status == 99)
+        GTEST_SKIP() << "this system does not let the host name be set: " << result.err;
+    EXPECT_EQ(result.out, not_fixable("/proc/sys/kernel/hostname") + quattro + ";x\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 1);
+}
+
+// A sysfs file has a size, so only its file system gives it away: not a
+// byte of it is read.
+TEST(PseudoFile, SysfsFileIsNotRead)
+{
+    const std::string strace = find_program("strace");
+    if (strace.empty())
+        GTEST_SKIP() << "strace is not installed";
+    std::string setting;
+    for (const char* candidate : {"/sys/kernel/mm/transparent_hugepage/enabled",
+                                  "/sys/kernel/mm/transparent_hugepage/defrag",
+                                  "/sys/kernel/mm/ksm/run", "/sys/power/state"}) {
+        struct stat status = {};
+        if (stat(candidate, &status) == 0 && S_ISREG(status.st_mode) && status.st_size >= 14 &&
+            access(candidate, R_OK | W_OK) == 0) {
+            setting = candidate;
+            break;
+        }
+    }
+    if (setting.empty())
+        GTEST_SKIP() << "no sysfs file here that this user may open for writing";
+    scratch_dir scratch;
+    const std::string log = (scratch / "strace.log").string();
+    const child_result result = run_child(
+        {strace, "-qq", "-o", log, "-P", setting, "-E", "ASAN_OPTIONS=detect_leaks=0",
+         tarvek_program().string(), setting},
+        scratch.path());
+    EXPECT_EQ(result.out, not_fixable(setting));
+    EXPECT_EQ(result.status, 1);
+    for (const system_call& call : parse_strace_log(read_file(scratch / "strace.log")))
+        EXPECT_TRUE(call.name.find("read") == std::string::npos &&
+                    call.name.find("write") == std::string::npos)
+            << call.name << "(" << call.args << ")";
+}
 
 TEST(SpecialFiles, TerminalIsRejectedWithoutWaitingForTyping)
 {

@@ -6,7 +6,8 @@
 #   tests/dos/run_cases.sh build-dos/tarvek.com
 #
 # All the cases run in one DOSBox session, each in a folder of its own on
-# drive C:.  Exits 77, saying why, where DOSBox is missing.
+# drive C:, and on a FAT floppy image as drive A: for what only a real FAT
+# file system shows.  Exits 77, saying why, where DOSBox is missing.
 set -uo pipefail
 
 program=$(realpath "$1")
@@ -21,6 +22,14 @@ drive=$work/c      # drive C: of the DOS session
 kept=$work/kept    # each case's files as they must be afterwards
 mkdir -p "$drive/R" "$kept" "$work/home"
 cp "$program" "$drive/TARVEK.COM"
+here=$(dirname "$(realpath "$0")")
+
+# Parents that close standard handles before they start the program.
+for last in 1 4; do
+    as --32 --defsym CLOSE_LAST=$last -o "$work/parent.o" "$here/closing_parent.s" &&
+        ld -m elf_i386 -Ttext 0x100 --oformat binary -o "$drive/CLOSE$last.COM" "$work/parent.o" ||
+        { echo "the parents that close standard handles could not be built"; exit 1; }
+done
 batch=$drive/RUN.BAT
 printf '@echo off\r\n' >"$batch"
 
@@ -57,12 +66,15 @@ expect() { printf '%b' "$2" >"$kept/$cases/after/$1"; }
 
 # run STATUS OUTPUT [ARGS]: one run of the program in the case's folder,
 # ARGS as typed at the DOS prompt, OUTPUT with \n for the line end.
-run() {
+run() { run_as TARVEK "$@"; }
+
+# run_as PROGRAM STATUS OUTPUT [ARGS]: the same, started as C:\PROGRAM.COM.
+run_as() {
     runs=$((runs + 1))
-    expected_status[runs]=$1
-    expected_out[runs]=$2
+    expected_status[runs]=$2
+    expected_out[runs]=$3
     run_case[runs]=$cases
-    printf 'C:\\TARVEK.COM%s > C:\\R\\%s.OUT\r\n' "${3:+ $3}" "$runs" >>"$batch"
+    printf 'C:\\%s.COM%s > C:\\R\\%s.OUT\r\n' "$1" "${4:+ $4}" "$runs" >>"$batch"
     printf 'if errorlevel 1 echo 1> C:\\R\\%s.RC\r\n' "$runs" >>"$batch"
 }
 
@@ -131,12 +143,49 @@ new_case "letter case matters"
 new_case "already fixed"
     put P.PRN "$fixed$body"
     run 1 "$(not_fixable p.prn)" p.prn
+# With standard output closed, DOS would hand the plot handle 1, where the
+# messages go; every standard handle closed, handle 0.  No message may
+# reach the plot, whatever it is.
+for last in 1 4; do
+    new_case "standard handles 0 to $last closed: a plot is fixed and nothing else"
+        put PLOT.PRN "$quattro$body"; expect PLOT.PRN "$fixed$body"
+        run_as CLOSE$last 0 '' plot.prn
+    new_case "standard handles 0 to $last closed: a short plot is left as it was"
+        put S.PRN '\x1b.(IN;AP;PU;S'
+        run_as CLOSE$last 1 '' s.prn
+    new_case "standard handles 0 to $last closed: a foreign file is left as it was"
+        put NOTES.TXT 'Quarterly plots, fixed ones and not.\r\n'
+        run_as CLOSE$last 1 '' notes.txt
+done
 new_case "a read-only file is refused"
     put RO.PRN "$quattro$body"
     chmod 0444 "$dir/RO.PRN"
     run 1 "$(open_failed ro.prn)" ro.prn
     read_only_case=$cases
+# Not every DOS refuses to open a read-only file for writing: DOSBox's does
+# not on a FAT image, so the program asks for the attribute itself.  The
+# case's files live on the image, drive A:, in the session.
+floppy=$work/floppy.img floppy_case= floppy_skipped=
+new_case "a read-only file on a FAT disk is refused, a writable one fixed"
+    put RO.PRN "$quattro$body"
+    put RW.PRN "$quattro$body"; expect RW.PRN "$fixed$body"
+    run 1 "$(open_failed 'A:\\RO.PRN')" 'A:\RO.PRN'
+    run 0 "$success" 'A:\RW.PRN'
+    floppy_case=$cases
 printf 'exit\r\n' >>"$batch"
+
+export MTOOLS_SKIP_CHECK=1
+if command -v mkfs.fat >/dev/null && command -v mcopy >/dev/null; then
+    mkfs.fat -C "$floppy" 1440 >/dev/null &&
+        mcopy -i "$floppy" "$drive/T$floppy_case/RO.PRN" "$drive/T$floppy_case/RW.PRN" :: &&
+        mattrib -i "$floppy" +r ::RO.PRN &&
+        rm "$drive/T$floppy_case/RO.PRN" "$drive/T$floppy_case/RW.PRN" ||
+        { echo "the FAT image could not be made"; exit 1; }
+    mount_floppy=(-c "imgmount a $floppy -t floppy")
+else
+    floppy_skipped="dosfstools or mtools is not installed (Debian: apt-get install dosfstools mtools)"
+    mount_floppy=()
+fi
 
 # DOSBox opens host files with the host user's rights: root would open the
 # read-only file all the same, so the session runs as nobody then.
@@ -151,14 +200,25 @@ if [ "$(id -u)" = 0 ]; then
     fi
 fi
 HOME=$work/home SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
-    timeout 120 "${as_user[@]}" dosbox -c "mount c $drive" -c "c:" -c "RUN.BAT" \
+    timeout 120 "${as_user[@]}" dosbox -c "mount c $drive" "${mount_floppy[@]}" -c "c:" -c "RUN.BAT" \
     >"$work/dosbox.log" 2>&1 || { echo "DOSBox failed or timed out:"; cat "$work/dosbox.log"; exit 1; }
+# The floppy's files, back where the case's files are judged.
+if [ -z "$floppy_skipped" ]; then
+    mcopy -n -i "$floppy" ::RO.PRN ::RW.PRN "$drive/T$floppy_case/" ||
+        { echo "the FAT image could not be read back"; exit 1; }
+    mattrib -i "$floppy" ::RO.PRN | sed 's/::.*//' | grep -q R || fail_later="the read-only attribute is gone"
+fi
 
 failures=0
 fail() { echo "FAILED: ${titles[$1]}: $2"; failures=$((failures + 1)); }
+skipped() {
+    { [ "$1" = "$read_only_case" ] && [ -n "$read_only_skipped" ]; } ||
+        { [ "$1" = "$floppy_case" ] && [ -n "$floppy_skipped" ]; }
+}
+[ -n "${fail_later:-}" ] && fail "$floppy_case" "$fail_later"
 for run in $(seq "$runs"); do
     c=${run_case[run]}
-    [ "$c" = "$read_only_case" ] && [ -n "$read_only_skipped" ] && continue
+    skipped "$c" && continue
     # Every message ends in a line end, which DOS writes as CR LF.
     printf '%b' "${expected_out[run]}" | awk 'BEGIN { ORS = "\r\n" } { print }' >"$work/want"
     if ! cmp -s "$work/want" "$drive/R/$run.OUT"; then
@@ -171,7 +231,7 @@ for run in $(seq "$runs"); do
         fail "$c" "run $run ended with status $status, not ${expected_status[run]}"
 done
 for c in $(seq "$cases"); do
-    [ "$c" = "$read_only_case" ] && [ -n "$read_only_skipped" ] && continue
+    skipped "$c" && continue
     if ! diff -r "$kept/$c/after" "$drive/T$c" >/dev/null; then
         fail "$c" "the files afterwards differ:"
         diff -r "$kept/$c/after" "$drive/T$c" | sed 's/^/    /'
@@ -179,6 +239,7 @@ for c in $(seq "$cases"); do
 done
 
 [ -n "$read_only_skipped" ] && echo "skipped: ${titles[read_only_case]}: $read_only_skipped"
+[ -n "$floppy_skipped" ] && echo "skipped: ${titles[floppy_case]}: $floppy_skipped"
 if [ "$failures" -gt 0 ]; then
     echo "$failures of $runs runs in $cases cases failed"
     exit 1

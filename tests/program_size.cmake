@@ -1,0 +1,35 @@
+# Fails when PROGRAM is larger than LIMIT bytes, once stripped by STRIP if
+# given, or when OBJDUMP shows it importing a DLL not in IMPORTS (names
+# separated by commas).
+#
+#   cmake -DPROGRAM=tarvek.com -DLIMIT=1024 -P tests/program_size.cmake
+cmake_minimum_required(VERSION 3.20)
+set(measured ${PROGRAM})
+if(STRIP)
+    set(measured ${PROGRAM}.stripped)
+    execute_process(COMMAND ${STRIP} -o ${measured} ${PROGRAM} RESULT_VARIABLE failed)
+    if(failed)
+        message(FATAL_ERROR "${STRIP} failed on ${PROGRAM}")
+    endif()
+endif()
+file(SIZE ${measured} size)
+message(STATUS "${PROGRAM}: ${size} bytes")
+if(size GREATER LIMIT)
+    message(FATAL_ERROR "${PROGRAM} is ${size} bytes, more than ${LIMIT}")
+endif()
+
+if(OBJDUMP)
+    execute_process(COMMAND ${OBJDUMP} -p ${measured} OUTPUT_VARIABLE headers RESULT_VARIABLE failed)
+    if(failed)
+        message(FATAL_ERROR "${OBJDUMP} failed on ${PROGRAM}")
+    endif()
+    string(REPLACE "," ";" allowed "${IMPORTS}")
+    string(REGEX MATCHALL "DLL Name: [^\r\n]+" imports "${headers}")
+    foreach(import IN LISTS imports)
+        string(REPLACE "DLL Name: " "" dll "${import}")
+        message(STATUS "${PROGRAM} imports ${dll}")
+        if(NOT dll IN_LIST allowed)
+            message(FATAL_ERROR "${PROGRAM} imports ${dll}, which is not one of: ${IMPORTS}")
+        endif()
+    endforeach()
+endif()
