@@ -18,13 +18,13 @@ fail() { printf 'FAIL %s: %s\n' "$archive" "$*"; failures=$((failures + 1)); }
 # Words and phrases that belong to POSIX systems or to the developers, as
 # extended regular expressions matched in every text of a zip.
 posix_words=('\bsh\b' '\$' '/usr' '\broot\b' 'superuser' 'sudo' 'cmake' 'chmod'
-             '\bman ' 'apt-get' '\bfind \.' 'tarvek \*\.prn' 'Wine')
+             '\bman ' 'apt-get' '\bfind \.' 'fixes the first' 'Wine')
 windows_forbidden=("${posix_words[@]}" 'DOSBox' 'FreeDOS' '8\.3')
 dos_forbidden=("${posix_words[@]}" 'UTF-16' 'cmd\b' '"%%?f"' 'tarvek\.exe')
 
 # Names the texts use for the user's own files or the system's, which the
 # zip does not hold.
-windows_foreign=(chart.prn)
+windows_foreign=(chart.prn plot.prn)
 dos_foreign=(CHART.PRN PLOT1.PRN PLOT2.PRN COMMAND.COM)
 
 member_list() { unzip -Z1 "$1" | grep -v '/$'; }
@@ -49,23 +49,20 @@ check_forbidden() {
     done
 }
 
-# Every file a text names, alone or with its folders, is in the zip.
+# Every file a text names, alone or with its folders, is in the zip; a
+# path may start further up (C:\, %DOSDIR%).
 check_named_files() {
-    local name named members
+    local name named wanted members
     members=$(member_list "$zip" | tr '[:lower:]' '[:upper:]')
     for name in $(member_list "$zip" | grep -iE '\.(txt|lsm)$'); do
         for named in $(unzip -p "$zip" "$name" |
                        grep -oE '[A-Za-z0-9_\\-]+\.(txt|TXT|exe|EXE|com|COM|lsm|LSM|prn|PRN)\b' | sort -u); do
-            local wanted
             wanted=$(printf '%s' "$named" | tr '\\' '/' | tr '[:lower:]' '[:upper:]')
-            if printf '%s\n' "${foreign[@]}" | tr '[:lower:]' '[:upper:]' | grep -qxF "$wanted"; then
+            wanted=${wanted#/}
+            if printf '%s\n' "${foreign[@]}" | tr '[:lower:]' '[:upper:]' | grep -qxF "${wanted##*/}"; then
                 continue
             fi
-            if [[ $wanted == */* ]]; then
-                grep -qxF "$wanted" <<<"$members" || fail "$name names $named, which is not in it"
-            else
-                grep -qE "(^|/)${wanted//./\\.}\$" <<<"$members" || fail "$name names $named, which is not in it"
-            fi
+            grep -qE "(^|/)${wanted//./\\.}\$" <<<"$members" || fail "$name names $named, which is not in it"
         done
     done
 }
