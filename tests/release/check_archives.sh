@@ -57,7 +57,8 @@ check_named_files() {
     for name in $(member_list "$zip" | grep -iE '\.(txt|lsm)$'); do
         for named in $(unzip -p "$zip" "$name" |
                        grep -oE '[A-Za-z0-9_\\-]+\.(txt|TXT|exe|EXE|com|COM|lsm|LSM|prn|PRN)\b' | sort -u); do
-            wanted=$(printf '%s' "$named" | tr '\\' '/' | tr '[:lower:]' '[:upper:]')
+            wanted=${named//\\//}
+            wanted=${wanted^^}
             wanted=${wanted#/}
             if printf '%s\n' "${foreign[@]}" | tr '[:lower:]' '[:upper:]' | grep -qxF "${wanted##*/}"; then
                 continue
@@ -111,25 +112,38 @@ check_lsm() {
     fi
 }
 
-archive=tarvek-$version-windows-x86_64.zip
-zip=$dist/$archive
-foreign=("${windows_foreign[@]}")
-check_holds tarvek.exe README.txt LICENSE.txt
-check_example
-check_texts_crlf
-check_forbidden "${windows_forbidden[@]}"
-check_named_files
+check_windows() {
+    foreign=("${windows_foreign[@]}")
+    check_holds tarvek.exe README.txt LICENSE.txt
+    check_example
+    check_texts_crlf
+    check_forbidden "${windows_forbidden[@]}"
+    check_named_files
+}
 
-archive=tarvek-$version-dos.zip
-zip=$dist/$archive
-foreign=("${dos_foreign[@]}")
-check_holds APPINFO/TARVEK.LSM BIN/TARVEK.COM DOC/TARVEK/README.TXT DOC/TARVEK/LICENSE.TXT
-check_dos_names
-check_lsm
-check_example
-check_texts_crlf
-check_forbidden "${dos_forbidden[@]}"
-check_named_files
+check_dos() {
+    foreign=("${dos_foreign[@]}")
+    check_holds APPINFO/TARVEK.LSM BIN/TARVEK.COM DOC/TARVEK/README.TXT DOC/TARVEK/LICENSE.TXT
+    check_dos_names
+    check_lsm
+    check_example
+    check_texts_crlf
+    check_forbidden "${dos_forbidden[@]}"
+    check_named_files
+}
+
+check_zip() {
+    archive=$1
+    zip=$dist/$archive
+    if [ -f "$zip" ]; then
+        "$2"
+    else
+        fail "not in $dist"
+    fi
+}
+
+check_zip "tarvek-$version-windows-x86_64.zip" check_windows
+check_zip "tarvek-$version-dos.zip" check_dos
 
 if [ "$failures" -gt 0 ]; then
     echo "$failures faults in the release's zips" >&2
