@@ -97,13 +97,16 @@ function(crlf from to)
     file(WRITE ${to} "${text}")
 endfunction()
 
-# A zip of the files of a folder, in name order, each with the commit's
-# time and no owner or other extra field.
+# A zip of a folder's files and folders, in name order, each with the
+# commit's time and no owner or other extra field.  The folders have
+# entries of their own, as DOS unzip tools expect.
 function(zip_folder folder archive)
-    file(GLOB names RELATIVE ${folder} ${folder}/*)
+    file(GLOB_RECURSE names LIST_DIRECTORIES true RELATIVE ${folder} ${folder}/*)
     list(SORT names)
     foreach(name IN LISTS names)
-        file(CHMOD ${folder}/${name} PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+        file(CHMOD ${folder}/${name} FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
+             DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                                   WORLD_READ WORLD_EXECUTE)
         run(touch -h -d @${epoch} ${folder}/${name})
     endforeach()
     run(zip -X -9 -q ${archive} ${names} IN ${folder})
@@ -118,30 +121,28 @@ run(tar --sort=name --mtime=@${epoch} --owner=0 --group=0 --numeric-owner
     --mode=u+rw,go+r,go-w --format=gnu -C ${tree} -cf - bin share README.md LICENSE
     COMMAND gzip -9n TO ${dist}/tarvek-${version}-linux-x86_64.tar.gz)
 
-# Windows: the program and its texts, for the Windows console.
+# Windows: the program, its own read-me, the licence and the example plot.
 build(windows --toolchain ${source}/cmake/mingw-w64.cmake "-DCMAKE_EXE_LINKER_FLAGS=-static -s")
 set(folder ${work}/windows-zip)
 file(MAKE_DIRECTORY ${folder})
 file(COPY ${work}/windows/tarvek.exe DESTINATION ${folder})
-# The README as text: its pictures are not in the zip.
-file(READ ${source}/README.md readme)
-string(REGEX REPLACE "[^\n]*\\]\\(docs/[^\n]*\n" "" readme "${readme}")
-file(WRITE ${work}/README.windows "${readme}")
-crlf(${work}/README.windows ${folder}/README.txt)
+crlf(${source}/packaging/windows/README.txt ${folder}/README.txt)
 crlf(${source}/LICENSE ${folder}/LICENSE.txt)
-run(${CMAKE_COMMAND} -DPAGE=${source}/man/tarvek.1 -DTEXT=${folder}/tarvek.txt
-    -P ${source}/cmake/manual-text.cmake)
+file(COPY_FILE ${source}/examples/quattro.prn ${folder}/EXAMPLE.PRN)
 zip_folder(${folder} ${dist}/tarvek-${version}-windows-x86_64.zip)
 
-# DOS: the .COM and its texts, every name in 8.3 form.
+# DOS: a FreeDOS package, every name in upper-case 8.3 form, dated by the
+# commit rather than by the day of the build.
 build(dos --toolchain ${source}/cmake/dos.cmake -DCMAKE_BUILD_TYPE=MinSizeRel)
 set(folder ${work}/dos-zip)
-file(MAKE_DIRECTORY ${folder})
-file(COPY_FILE ${work}/dos/tarvek.com ${folder}/TARVEK.COM)
-crlf(${source}/packaging/dos-readme.txt ${folder}/README.TXT)
-crlf(${source}/LICENSE ${folder}/LICENSE.TXT)
-run(${CMAKE_COMMAND} -DPAGE=${source}/man/tarvek.1 -DTEXT=${folder}/TARVEK.TXT
-    -P ${source}/cmake/manual-text.cmake)
+file(MAKE_DIRECTORY ${folder}/APPINFO ${folder}/BIN ${folder}/DOC/TARVEK)
+file(COPY_FILE ${work}/dos/tarvek.com ${folder}/BIN/TARVEK.COM)
+string(TIMESTAMP entered_date "%Y-%m-%d" UTC)
+configure_file(${source}/packaging/dos/TARVEK.LSM.in ${work}/TARVEK.LSM @ONLY)
+crlf(${work}/TARVEK.LSM ${folder}/APPINFO/TARVEK.LSM)
+crlf(${source}/packaging/dos/README.TXT ${folder}/DOC/TARVEK/README.TXT)
+crlf(${source}/LICENSE ${folder}/DOC/TARVEK/LICENSE.TXT)
+file(COPY_FILE ${source}/examples/quattro.prn ${folder}/DOC/TARVEK/EXAMPLE.PRN)
 zip_folder(${folder} ${dist}/tarvek-${version}-dos.zip)
 
 # Debian: debhelper builds the package from the source, with the changelog
