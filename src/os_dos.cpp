@@ -6,16 +6,18 @@
 // .COM gets one 64 KiB segment for code, data and stack, and DS holds the
 // program segment prefix, whose command tail the start-up splits here.
 // DOS writes bytes as they are: the line end is CR LF in the texts.
-#define TARVEK_LINE_END "\r\n"
+#define TARVEK_LINE_END "\r\n"  // NOLINT(cppcoreguidelines-macro-usage): joined to literals
 #include "tarvek.h"
 
 // The program segment prefix, at offset 0 of the program's segment
 // (src/dos.ld): DOS puts the command tail there, its length at 80h and its
 // text from 81h, ended by a carriage return.
+constexpr unsigned tail_length_offset = 0x80;
+constexpr unsigned tail_room = 0x7F;
 struct program_segment_prefix {
-    unsigned char before_the_tail[0x80];
+    unsigned char before_the_tail[tail_length_offset];
     unsigned char tail_length;
-    char tail[0x7F];
+    char tail[tail_room];
 };
 extern "C" const program_segment_prefix psp;
 
@@ -51,6 +53,7 @@ constexpr unsigned tail_capacity = 256;
 // a 32-bit constant, which in 16-bit code takes a prefix and two bytes
 // more.  An address goes into DX whole: it is an offset within the
 // program's one segment, which DOS takes from the lower half.
+// NOLINTNEXTLINE(cppcoreguidelines-macro-usage): an asm template is a literal
 #define TARVEK_INT21 "movw %[function], %%ax\n\tint $0x21"
 
 // BX in; AX and DX out.
@@ -129,6 +132,7 @@ struct dos {
     // parent, the plot would be standard output or the printer.  The plot
     // climbs past them by duplicates; each low one is closed only once the
     // climb is over, so that none is handed out twice on the way.
+    // NOLINTNEXTLINE(misc-no-recursion): five deep at most
     static plot above_standard_handles(plot handle)
     {
         if (handle > last_standard_handle)
@@ -158,7 +162,7 @@ struct dos {
     static int read_header(plot handle, tarvek::header& bytes)
     {
         unsigned short got = 0;
-        if (!int21_on_bytes<read_handle>(handle, bytes.size(), bytes.data(), got))
+        if (!int21_on_bytes<read_handle>(handle, tarvek::header_size, bytes.data(), got))
             return tarvek::unreadable;
         return got;
     }

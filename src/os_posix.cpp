@@ -1,9 +1,11 @@
 // tarvek on POSIX systems: the plot and the messages through the system's
 // own calls, with no stdio, so that a run costs only what the job needs.
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -43,10 +45,10 @@ int on_pseudo_file_system(int fd)
     // f_type's type differs between C libraries and machines; its value
     // is what counts, and it is a 32-bit magic number everywhere.
     const auto type = static_cast<unsigned long>(where.f_type) & 0xffffffffUL;
-    for (const unsigned long pseudo : pseudo_file_systems)
-        if (type == pseudo)
-            return 1;
-    return 0;
+    return std::any_of(std::begin(pseudo_file_systems), std::end(pseudo_file_systems),
+                       [type](unsigned long pseudo) { return type == pseudo; })
+               ? 1
+               : 0;
 }
 #else
 int on_pseudo_file_system(int) { return 0; }
@@ -113,9 +115,9 @@ struct posix {
     static int read_header(plot fd, tarvek::header& bytes)
     {
         std::size_t got = 0;
-        while (got < bytes.size()) {
-            const ssize_t read_now =
-                pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
+        while (got < tarvek::header_size) {
+            const ssize_t read_now = pread(fd, bytes.data() + got, tarvek::header_size - got,
+                                           static_cast<off_t>(got));
             if (read_now < 0 && errno == EINTR)
                 continue;
             if (read_now < 0)

@@ -76,10 +76,10 @@ struct windows {
     static int read_header(plot file, tarvek::header& bytes)
     {
         tarvek::size_t got = 0;
-        while (got < bytes.size()) {
+        while (got < tarvek::header_size) {
             OVERLAPPED where = at_offset(got);
             DWORD read_now = 0;
-            if (ReadFile(file, bytes.data() + got, static_cast<DWORD>(bytes.size() - got),
+            if (ReadFile(file, bytes.data() + got, static_cast<DWORD>(tarvek::header_size - got),
                          &read_now, &where) == 0)
                 return GetLastError() == ERROR_HANDLE_EOF ? static_cast<int>(got)
                                                           : tarvek::unreadable;

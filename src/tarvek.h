@@ -18,16 +18,16 @@ using size_t = decltype(sizeof 0);
 
 constexpr size_t header_size = 14;
 
-// 14 bytes as a value, with begin() and end() for a range-for loop.
+// 14 bytes as a value, with begin() and end() for a range-for loop; an
+// aggregate, so that the two headers below are constants.
 struct header {
-    unsigned char bytes[header_size];
+    unsigned char bytes[header_size];  // NOLINT(misc-non-private-member-variables-in-classes)
 
-    constexpr const unsigned char* data() const { return bytes; }
-    unsigned char* data() { return bytes; }
-    static constexpr size_t size() { return header_size; }
-    constexpr unsigned char operator[](size_t at) const { return bytes[at]; }
-    constexpr const unsigned char* begin() const { return bytes; }
-    constexpr const unsigned char* end() const { return bytes + header_size; }
+    [[nodiscard]] constexpr const unsigned char* data() const { return bytes; }
+    [[nodiscard]] unsigned char* data() { return bytes; }
+    [[nodiscard]] constexpr unsigned char operator[](size_t at) const { return bytes[at]; }
+    [[nodiscard]] constexpr const unsigned char* begin() const { return bytes; }
+    [[nodiscard]] constexpr const unsigned char* end() const { return bytes + header_size; }
 };
 
 // What Quattro writes at the start of a plot: ESC . ( switches the plotter
@@ -48,10 +48,13 @@ constexpr header fixed_header = {{
 // feed, which the C runtime of a text-mode stream turns into the system's
 // line end; a system whose layer writes bytes as they are (DOS) defines it
 // as "\r\n" before it includes this file.
+// Macros, not constants: string literals are joined at compile time.
+// NOLINTBEGIN(cppcoreguidelines-macro-usage)
 #ifndef TARVEK_LINE_END
 #define TARVEK_LINE_END "\n"
 #endif
 #define NL TARVEK_LINE_END
+// NOLINTEND(cppcoreguidelines-macro-usage)
 constexpr char banner_text[] =
     "\a" NL "TARVEK v1.0 makes a Quattro HPGL plot file compatible with Corvantaris";
 constexpr char syntax_text[] = NL "Syntax:  TARVEK filename.ext" NL;

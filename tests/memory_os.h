@@ -53,10 +53,10 @@ struct memory_os {
     static int read_header(plot, tarvek::header& header)
     {
         ++the.reads;
-        the.furthest_read = header.size();
+        the.furthest_read = tarvek::header_size;
         if (the.read_fails)
             return tarvek::unreadable;
-        const std::size_t got = std::min(header.size(), the.bytes.size());
+        const std::size_t got = std::min(tarvek::header_size, the.bytes.size());
         the.bytes.copy(reinterpret_cast<char*>(header.data()), got);
         return static_cast<int>(got);
     }
