@@ -1,0 +1,6 @@
+# 32-bit ARM Linux with hardware floating point (Debian: armhf) with
+# g++-arm-linux-gnueabihf; the suite runs under qemu-arm-static.
+set(CMAKE_SYSTEM_PROCESSOR arm)
+set(foreign_triplet arm-linux-gnueabihf)
+set(foreign_qemu arm)
+include(${CMAKE_CURRENT_LIST_DIR}/foreign-linux.cmake)
