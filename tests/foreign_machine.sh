@@ -17,7 +17,7 @@ if [ "$(id -u)" = 0 ]; then
 fi
 out=$("$program" 2>&1)
 status=$?
-if [ $status = 1 ] && [ -z "${out##*Syntax:*}" ]; then
+if [ $status = 1 ] && [ -z "${out##*Syntax:  TARVEK filename.ext*}" ]; then
     exit 0
 fi
 echo "the kernel does not start $machine programs (status $status): as root, register" \
