@@ -13,6 +13,8 @@ if [ "$(id -u)" = 0 ]; then
     [ -e "$binfmt/register" ] || mount -t binfmt_misc binfmt_misc "$binfmt" 2>/dev/null
     if [ ! -e "$binfmt/qemu-$machine" ] && [ -f "$entry" ] && [ -e "$binfmt/register" ]; then
         cat "$entry" >"$binfmt/register" || exit 1
+    elif [ "$(head -n 1 "$binfmt/qemu-$machine" 2>/dev/null)" = disabled ]; then
+        echo 1 >"$binfmt/qemu-$machine" || exit 1
     fi
 fi
 out=$("$program" 2>&1)
