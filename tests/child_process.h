@@ -23,7 +23,7 @@ std::string find_program(const std::string& name);
 std::filesystem::path tarvek_program();
 
 // Under qemu-user-static the kernel starts the emulator in the program's
-// place: a tool that watches a process sees the emulator.
+// place: a tool that counts instructions counts the emulator's.
 #ifdef TARVEK_EMULATED
 inline constexpr bool program_is_emulated = true;
 #else
