@@ -112,14 +112,12 @@ function(zip_folder folder archive)
     run(zip -X -9 -q ${archive} ${names} IN ${folder})
 endfunction()
 
-# Linux: the program and its manual, for any x86-64 system.
-build(linux)
-set(tree ${work}/linux-tree)
-run(${CMAKE_COMMAND} --install ${work}/linux --prefix ${tree} --strip)
-file(COPY ${source}/README.md ${source}/LICENSE DESTINATION ${tree})
-run(tar --sort=name --mtime=@${epoch} --owner=0 --group=0 --numeric-owner
-    --mode=u+rw,go+r,go-w --format=gnu -C ${tree} -cf - bin share README.md LICENSE
-    COMMAND gzip -9n TO ${dist}/tarvek-${version}-linux-x86_64.tar.gz)
+# Linux: a static program for each machine (cmake/release-linux.cmake).
+include(${CMAKE_CURRENT_LIST_DIR}/release-linux.cmake)
+check_linux_release_tools()
+foreach(machine IN LISTS linux_machines)
+    linux_archive(${machine})
+endforeach()
 
 # Windows: the program, its own read-me, the licence and the example plot.
 build(windows --toolchain ${source}/cmake/mingw-w64.cmake "-DCMAKE_EXE_LINKER_FLAGS=-static -s")
@@ -162,8 +160,11 @@ run(dpkg-buildpackage -b -us -uc IN ${source})
 output_of(architecture dpkg --print-architecture)
 set(deb tarvek_${version}-${debian_revision}_${architecture}.deb)
 file(COPY_FILE ${work}/${deb} ${dist}/${deb})
+foreach(architecture IN LISTS debian_cross_architectures)
+    debian_cross_package(${architecture})
+endforeach()
 
-set(archives ${deb} tarvek-${version}-dos.zip tarvek-${version}-linux-x86_64.tar.gz
+set(archives ${deb} tarvek-${version}-dos.zip ${linux_release_files}
     tarvek-${version}-windows-x86_64.zip tarvek-${version}.tar.gz)
 list(SORT archives)
 run(sha256sum ${archives} IN ${dist} TO ${dist}/SHA256SUMS)

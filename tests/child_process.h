@@ -21,3 +21,11 @@ std::string find_program(const std::string& name);
 
 // The program under test, which the build puts beside the test runner.
 std::filesystem::path tarvek_program();
+
+// Under qemu-user-static the kernel starts the emulator in the program's
+// place: a tool that counts instructions counts the emulator's.
+#ifdef TARVEK_EMULATED
+inline constexpr bool program_is_emulated = true;
+#else
+inline constexpr bool program_is_emulated = false;
+#endif

@@ -29,6 +29,8 @@ TEST(Startup, AFixCostsWithinATwentiethOfStartingTrue)
 #ifdef TARVEK_SANITIZE
     GTEST_SKIP() << "a sanitized build carries its runtime";
 #endif
+    if (program_is_emulated)
+        GTEST_SKIP() << "callgrind would count the emulator's instructions";
     if (sizeof(void*) != 8)
         GTEST_SKIP() << "the floor, the system's true, is a 64-bit program";
     const std::string valgrind = find_program("valgrind");

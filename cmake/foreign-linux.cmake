@@ -1,0 +1,16 @@
+# What the toolchain files of foreign Linux machines share: Debian's cross
+# compilers for the triplet, its C library under /usr/TRIPLET, and the
+# machine's programs run under qemu-user-static.  The including file sets
+# foreign_triplet and foreign_qemu (the machine as qemu names it).
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_C_COMPILER ${foreign_triplet}-gcc)
+set(CMAKE_CXX_COMPILER ${foreign_triplet}-g++)
+set(CMAKE_FIND_ROOT_PATH /usr/${foreign_triplet})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+find_program(QEMU_PROGRAM qemu-${foreign_qemu}-static)
+if(QEMU_PROGRAM)
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${QEMU_PROGRAM})
+endif()

@@ -1,0 +1,62 @@
+# The Linux files of a release, included by cmake/release.cmake after its
+# helpers (run, output_of, build) and before SHA256SUMS: a static program
+# for each machine in an archive laid out as a prefix, and the Debian
+# package cross-built for ARM.  Each function appends the files it leaves
+# in dist/ to linux_release_files.
+
+set(linux_machines x86_64 i686 aarch64 armhf riscv64)
+set(debian_cross_architectures arm64 armhf)
+
+# What the Linux files need beyond the rest of the release.
+function(check_linux_release_tools)
+    set(missing)
+    foreach(need "i686-linux-gnu-g++;g++-i686-linux-gnu" "aarch64-linux-gnu-g++;g++-aarch64-linux-gnu"
+            "arm-linux-gnueabihf-g++;g++-arm-linux-gnueabihf" "riscv64-linux-gnu-g++;g++-riscv64-linux-gnu")
+        list(GET need 0 tool)
+        list(GET need 1 package)
+        find_program(${tool}_found ${tool})
+        if(NOT ${tool}_found)
+            list(APPEND missing "${tool} (Debian: ${package})")
+        endif()
+    endforeach()
+    output_of(foreign dpkg --print-foreign-architectures)
+    string(REPLACE "\n" ";" foreign "${foreign}")
+    foreach(architecture IN LISTS debian_cross_architectures)
+        if(NOT architecture IN_LIST foreign)
+            list(APPEND missing "the ${architecture} architecture in dpkg (dpkg --add-architecture ${architecture}, then libc6:${architecture} and crossbuild-essential-${architecture})")
+        endif()
+    endforeach()
+    if(missing)
+        list(JOIN missing ", " missing)
+        message(FATAL_ERROR "release: missing ${missing}")
+    endif()
+endfunction()
+
+# tarvek-VERSION-linux-MACHINE.tar.gz: bin/tarvek, its manual and its
+# texts, to unpack into a prefix such as /usr/local.  The program is static,
+# so it needs only the kernel.
+function(linux_archive machine)
+    set(name linux-${machine})
+    if(NOT machine STREQUAL "x86_64")
+        set(toolchain --toolchain ${source}/cmake/${machine}-linux.cmake)
+    endif()
+    build(${name} ${toolchain} -DTARVEK_STATIC=ON)
+    set(tree ${work}/${name}-tree)
+    run(${CMAKE_COMMAND} --install ${work}/${name} --prefix ${tree} --strip)
+    file(COPY ${source}/README.md ${source}/LICENSE DESTINATION ${tree}/share/doc/tarvek)
+    set(archive tarvek-${version}-${name}.tar.gz)
+    run(tar --sort=name --mtime=@${epoch} --owner=0 --group=0 --numeric-owner
+        --mode=u=rwX,go=rX --format=gnu -C ${tree} -cf - bin share
+        COMMAND gzip -9n TO ${dist}/${archive})
+    set(linux_release_files ${linux_release_files} ${archive} PARENT_SCOPE)
+endfunction()
+
+# tarvek_VERSION-REVISION_ARCH.deb cross-built by debhelper, dynamically
+# linked as Debian asks; the suite runs on that machine in CI instead.
+function(debian_cross_package architecture)
+    set(ENV{DEB_BUILD_OPTIONS} "nocheck noautodbgsym")
+    run(dpkg-buildpackage -a ${architecture} -b -us -uc IN ${source})
+    set(deb tarvek_${version}-${debian_revision}_${architecture}.deb)
+    file(COPY_FILE ${work}/${deb} ${dist}/${deb})
+    set(linux_release_files ${linux_release_files} ${deb} PARENT_SCOPE)
+endfunction()
