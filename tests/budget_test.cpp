@@ -2,7 +2,8 @@
 // mebibyte: on the plot exactly open, fstat, fstatfs, one read of 14 bytes
 // at offset 0, one write of 14 bytes at offset 0 (none on a rejected plot)
 // and close; after the close one write of the whole message; and in all no
-// more than nine calls beyond what starting /bin/true makes.
+// more than nine calls beyond what starting /bin/true makes (counted
+// in startup_test.cpp).
 #include <gtest/gtest.h>
 
 #include <map>
@@ -136,34 +137,6 @@ TEST(Budget, AShortPlotIsNotRead)
     EXPECT_EQ(result.out, not_fixable(file.string()));
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(names_of(parse_strace_log(read_file(log))), "open fstat close ");
-}
-
-// Everything a fix costs beyond starting a program with the same loader
-// and C library: two signals set aside, six calls on the plot, one write.
-TEST(Budget, AFixMakesAtMostNineCallsMoreThanTrue)
-{
-#ifdef TARVEK_SANITIZE
-    GTEST_SKIP() << "a sanitized build carries its runtime";
-#endif
-    if (sizeof(void*) != 8)
-        GTEST_SKIP() << "the floor, the system's true, is a 64-bit program";
-    const std::string strace = find_program("strace");
-    const std::string true_program = find_program("true");
-    if (strace.empty() || true_program.empty())
-        GTEST_SKIP() << "strace or true is not installed";
-    scratch_dir scratch;
-    write_file(scratch / "plot.prn", quattro + plot_body);
-    const auto count_calls = [&](const std::vector<std::string>& command) {
-        const fs::path log = scratch / "calls.log";
-        std::vector<std::string> argv = {strace, "-qq", "-o", log.string()};
-        argv.insert(argv.end(), command.begin(), command.end());
-        run_child(argv, scratch.path());
-        return parse_strace_log(read_file(log)).size();
-    };
-    const std::size_t floor = count_calls({true_program});
-    const std::size_t fix = count_calls({tarvek_program().string(), "plot.prn"});
-    EXPECT_EQ(read_file(scratch / "plot.prn"), fixed + plot_body);
-    EXPECT_LE(fix, floor + 9) << "tarvek: " << fix << " calls, true: " << floor;
 }
 
 }  // namespace
