@@ -1,8 +1,7 @@
 # The Linux files of a release, included by cmake/release.cmake after its
-# helpers (run, output_of, build) and before SHA256SUMS: a static program
-# for each machine in an archive laid out as a prefix, and the Debian
-# package cross-built for ARM.  Each function appends the files it leaves
-# in dist/ to linux_release_files.
+# helpers (run, output_of, build): a static program for each machine in an
+# archive laid out as a prefix, and the architectures the Debian package is
+# cross-built for besides the build machine's own.
 
 set(linux_machines x86_64 i686 aarch64 armhf riscv64)
 set(debian_cross_architectures arm64 armhf)
@@ -48,15 +47,5 @@ function(linux_archive machine)
     run(tar --sort=name --mtime=@${epoch} --owner=0 --group=0 --numeric-owner
         --mode=u=rwX,go=rX --format=gnu -C ${tree} -cf - bin share
         COMMAND gzip -9n TO ${dist}/${archive})
-    set(linux_release_files ${linux_release_files} ${archive} PARENT_SCOPE)
 endfunction()
 
-# tarvek_VERSION-REVISION_ARCH.deb cross-built by debhelper, dynamically
-# linked as Debian asks; the suite runs on that machine in CI instead.
-function(debian_cross_package architecture)
-    set(ENV{DEB_BUILD_OPTIONS} "nocheck noautodbgsym")
-    run(dpkg-buildpackage -a ${architecture} -b -us -uc IN ${source})
-    set(deb tarvek_${version}-${debian_revision}_${architecture}.deb)
-    file(COPY_FILE ${work}/${deb} ${dist}/${deb})
-    set(linux_release_files ${linux_release_files} ${deb} PARENT_SCOPE)
-endfunction()
