@@ -21,9 +21,9 @@ set(manifest_name SOURCE-MANIFEST)
 # Everything the release needs, and which Debian package brings it.
 set(missing)
 foreach(need
-        "g++;g++" "clang++;clang" "x86_64-w64-mingw32-g++-posix;mingw-w64"
+        "g++;g++" "x86_64-w64-mingw32-g++-posix;mingw-w64"
         "dpkg-buildpackage;dpkg-dev" "dpkg-source;dpkg-dev" "dh;debhelper"
-        "groff;groff-base" "zip;zip" "tar;tar" "gzip;gzip" "xz;xz-utils"
+        "zip;zip" "tar;tar" "gzip;gzip" "xz;xz-utils"
         "sha256sum;coreutils" "touch;coreutils" "env;coreutils")
     list(GET need 0 tool)
     list(GET need 1 package)
