@@ -6,18 +6,10 @@
 set(linux_machines x86_64 i686 aarch64 armhf riscv64)
 set(debian_cross_architectures arm64 armhf)
 
-# What the Linux files need beyond the rest of the release.
+# What the cross-built Debian packages need beyond the compilers, which the
+# release checks for with the rest of its tools.
 function(check_linux_release_tools)
     set(missing)
-    foreach(need "i686-linux-gnu-g++;g++-i686-linux-gnu" "aarch64-linux-gnu-g++;g++-aarch64-linux-gnu"
-            "arm-linux-gnueabihf-g++;g++-arm-linux-gnueabihf" "riscv64-linux-gnu-g++;g++-riscv64-linux-gnu")
-        list(GET need 0 tool)
-        list(GET need 1 package)
-        find_program(${tool}_found ${tool})
-        if(NOT ${tool}_found)
-            list(APPEND missing "${tool} (Debian: ${package})")
-        endif()
-    endforeach()
     output_of(foreign dpkg --print-foreign-architectures)
     string(REPLACE "\n" ";" foreign "${foreign}")
     foreach(architecture IN LISTS debian_cross_architectures)

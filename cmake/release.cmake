@@ -22,6 +22,8 @@ set(manifest_name SOURCE-MANIFEST)
 set(missing)
 foreach(need
         "g++;g++" "x86_64-w64-mingw32-g++-posix;mingw-w64"
+        "i686-linux-gnu-g++;g++-i686-linux-gnu" "aarch64-linux-gnu-g++;g++-aarch64-linux-gnu"
+        "arm-linux-gnueabihf-g++;g++-arm-linux-gnueabihf" "riscv64-linux-gnu-g++;g++-riscv64-linux-gnu"
         "dpkg-buildpackage;dpkg-dev" "dpkg-source;dpkg-dev" "dh;debhelper"
         "zip;zip" "tar;tar" "gzip;gzip" "xz;xz-utils"
         "sha256sum;coreutils" "touch;coreutils" "env;coreutils")

@@ -1,10 +1,12 @@
 // tarvek on MS-DOS, as a .COM program: the plot, the console and the exit
 // through DOS's own int 21h calls; no C library is linked.
 //
-// Built with the host's compilers in 16-bit mode (cmake/dos.cmake), which
-// emit 32-bit instructions with size prefixes: a 386 or later runs it.  A
-// .COM gets one 64 KiB segment for code, data and stack, and DS holds the
-// program segment prefix, whose command tail the start-up splits here.
+// Built with the host's g++ in 16-bit mode (cmake/dos.cmake), which emits
+// 32-bit instructions with size prefixes: a 386 or later runs it, and the
+// start-up below makes sure of that first.  A .COM gets one 64 KiB segment
+// for code, data and stack, and DS holds the program segment prefix, whose
+// command tail is split here.
+//
 // DOS writes bytes as they are: the line end is CR LF in the texts.
 #define TARVEK_LINE_END "\r\n"  // NOLINT(cppcoreguidelines-macro-usage): joined to literals
 #include "tarvek.h"
@@ -115,7 +117,8 @@ struct dos {
     {
         // Not every DOS refuses to write a read-only file (DOSBox does not
         // on a FAT image), so the attribute is asked first.  A device has
-        // none to give, and goes on to be opened and rejected as a device.
+        // no read-only one, and goes on to be opened and rejected as a
+        // device.
         unsigned short handle = 0;
         unsigned short attributes = 0;
         if (int21_on_name<get_attributes>(name, handle, attributes) &&

@@ -47,8 +47,8 @@ constexpr header fixed_header = {{
 // TARVEK_LINE_END is what a line ends with in the bytes written: a line
 // feed, which the C runtime of a text-mode stream turns into the system's
 // line end; a system whose layer writes bytes as they are (DOS) defines it
-// as "\r\n" before it includes this file.
-// Macros, not constants: string literals are joined at compile time.
+// as "\r\n" before it includes this file.  Macros, not constants: string
+// literals are joined at compile time.
 // NOLINTBEGIN(cppcoreguidelines-macro-usage)
 #ifndef TARVEK_LINE_END
 #define TARVEK_LINE_END "\n"
