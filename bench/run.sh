@@ -84,8 +84,9 @@ PY
 # falls into the next one.
 restore() { dd if=quattro.hdr of="$1" conv=notrunc,fsync status=none; }
 
-labels=("tarvek" "tarvek, static" "sed -i" "perl -pi" "cmp + dd" "Python in place" "Python rewrite")
-# Each way as one command line on one plot, split as a shell would.  perl
+labels=("tarvek" "tarvek, static" "cmp + dd" "Python in place" "sed -i" "perl -pi" "Python rewrite")
+# Each way as one command line on one plot, split as a shell would: those
+# that patch the plot in place first, then those that copy it all.  perl
 # reads the plot whole (-0777): faster than line by line, and the header
 # is matched only where it starts.
 commands() {
@@ -93,10 +94,10 @@ commands() {
     printf '%s\n' \
         "$(printf %q "$tarvek") $plot" \
         "$(printf %q "$tarvek_static") $plot" \
-        "sed -i '1s/^\\x1b\\.(IN;AP;PU;SI/\\x1b.(IN;PU;PU;PU/' $plot" \
-        "perl -0777 -pi -e 's/\\A\\e\\.\\(IN;AP;PU;SI/\\e.(IN;PU;PU;PU/' $plot" \
         "sh -c 'cmp -s -n 14 $plot quattro.hdr && dd if=fixed.hdr of=$plot conv=notrunc status=none'" \
         "$python $(printf %q "$repo/bench/fix_in_place.py") $plot" \
+        "sed -i '1s/^\\x1b\\.(IN;AP;PU;SI/\\x1b.(IN;PU;PU;PU/' $plot" \
+        "perl -0777 -pi -e 's/\\A\\e\\.\\(IN;AP;PU;SI/\\e.(IN;PU;PU;PU/' $plot" \
         "$python $(printf %q "$repo/bench/fix_by_rewriting.py") $plot"
 }
 
@@ -117,9 +118,9 @@ for size_name in "${sizes[@]}"; do
     # Short runs often enough that a millisecond's noise does not decide a
     # ratio; each long one a few times.
     case $size_name in
-        1KiB) size=1024 runs=(--warmup 10 --min-runs 200 --max-runs 500) ;;
-        16MiB) size=$((16 << 20)) runs=(--warmup 3 --min-runs 30 --max-runs 500) ;;
-        1GiB) size=$((1 << 30)) runs=(--warmup 1 --min-runs 10 --max-runs 300) ;;
+        1KiB) size=1024 runs=(--warmup 10 --min-runs 200 --max-runs 1000) ;;
+        16MiB) size=$((16 << 20)) runs=(--warmup 3 --min-runs 30 --max-runs 1000) ;;
+        1GiB) size=$((1 << 30)) runs=(--warmup 1 --min-runs 10 --max-runs 1000) ;;
     esac
     echo "bench: $size_name" >&2
     plot=plot-$size_name.prn
@@ -133,7 +134,10 @@ for size_name in "${sizes[@]}"; do
         cmp -s -n 14 "$plot" fixed.hdr || { echo "bench: '${ways[$i]}' did not fix the plot" >&2; exit 1; }
         [ "$(stat -c %s "$plot")" = "$size" ] || { echo "bench: '${ways[$i]}' changed the length" >&2; exit 1; }
     done
-    # A way that finds the header already fixed fails, and so does hyperfine.
+    # The copies made so far on disk, so that their write-back does not fall
+    # into the timings.  A way that finds the header already fixed fails,
+    # and so does hyperfine.
+    sync -f .
     hyperfine --shell=none --style=none "${runs[@]}" \
         --prepare "dd if=quattro.hdr of=$plot conv=notrunc,fsync status=none" \
         --export-json "$size_name.json" "${ways[@]}" >/dev/null
@@ -174,7 +178,7 @@ echo "Run on $(date -u +%Y-%m-%d) on $(uname -sr) $(uname -m), $cpu, $(nproc) co
     "the static build configured with \`$static_how\`, Python peers run by Debian's \`$python\`" \
     "($("$python" -c 'import platform; print(platform.python_version())')). Median wall time in" \
     "milliseconds, with its ratio to \`tarvek\`'s on the same plot, all ways of a plot size in one" \
-    "hyperfine run, the header restored before each:"
+    "hyperfine run, the header restored before each:" | fmt -w 100
 echo
 table_head Way
 for i in "${!labels[@]}"; do
@@ -189,7 +193,7 @@ for i in "${!labels[@]}"; do
     echo
 done
 echo
-echo "System calls of a fix, every process counted (\`strace -c -f\`); \`/bin/true\` makes $true_calls:"
+echo "System calls of a fix, every process counted (\`strace -c -f\`); \`/bin/true\` makes $true_calls:" | fmt -w 100
 echo
 table_head Way
 for i in "${!labels[@]}"; do
@@ -205,4 +209,4 @@ echo "Instructions of a fix (callgrind): \`tarvek\` $(grouped "$tarvek_instr"), 
     "$(grouped "$static_instr"), \`/bin/true\` $(grouped "$true_instr"): \`tarvek\` ${instr_ratio}× \`/bin/true\`" \
     "(target at most 1.05×: $(verdict "$instr_ratio" 1.05)), $extra_calls calls more" \
     "(target at most 9: $(verdict "$extra_calls" 9)); on 1 GiB against 1 KiB ${big_over_small}×" \
-    "(target at most 1.2×: $(verdict "$big_over_small" 1.2))."
+    "(target at most 1.2×: $(verdict "$big_over_small" 1.2))." | fmt -w 100
