@@ -144,8 +144,28 @@ for size_name in "${sizes[@]}"; do
     for i in "${!ways[@]}"; do
         median[$size_name,$i]=$(median_ms "$size_name.json" "$i")
     done
-    rm -f "$plot"
 done
+
+# Whether tarvek's cost grows with the plot: the load of the machine drifts
+# over the minutes between the runs above, so here the three plots take
+# turns, a short run each, and the medians are of all the turns' times.
+growth_runs=()
+for turn in 1 2 3 4 5; do
+    hyperfine --shell=none --style=none --warmup 5 --runs 200 \
+        --prepare "dd if=quattro.hdr of={plot} conv=notrunc,fsync status=none" \
+        --parameter-list plot plot-1KiB.prn,plot-16MiB.prn,plot-1GiB.prn \
+        --export-json "growth-$turn.json" "$(printf %q "$tarvek") {plot}" >/dev/null
+    growth_runs+=("growth-$turn.json")
+done
+big_over_small=$("$python" - "${growth_runs[@]}" <<'PY'
+import json, statistics, sys
+times = {}
+for name in sys.argv[1:]:
+    for result in json.load(open(name))["results"]:
+        times.setdefault(result["parameters"]["plot"], []).extend(result["times"])
+print("%.2f" % (statistics.median(times["plot-1GiB.prn"]) / statistics.median(times["plot-1KiB.prn"])))
+PY
+)
 
 callgrind() {
     valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
@@ -204,9 +224,8 @@ done
 echo
 instr_ratio=$(ratio "$tarvek_instr" "$true_instr")
 extra_calls=$((calls[1KiB,0] - true_calls))
-big_over_small=$(ratio "${median[1GiB,0]}" "${median[1KiB,0]}")
 echo "Instructions of a fix (callgrind): \`tarvek\` $(grouped "$tarvek_instr"), the static build" \
     "$(grouped "$static_instr"), \`/bin/true\` $(grouped "$true_instr"): \`tarvek\` ${instr_ratio}× \`/bin/true\`" \
     "(target at most 1.05×: $(verdict "$instr_ratio" 1.05)), $extra_calls calls more" \
-    "(target at most 9: $(verdict "$extra_calls" 9)); on 1 GiB against 1 KiB ${big_over_small}×" \
+    "(target at most 9: $(verdict "$extra_calls" 9)); in turns, on 1 GiB against 1 KiB ${big_over_small}×" \
     "(target at most 1.2×: $(verdict "$big_over_small" 1.2))." | fmt -w 100
