@@ -1,7 +1,8 @@
-# What the toolchain files of foreign Linux machines share: Debian's cross
-# compilers for the triplet, its C library under /usr/TRIPLET, and the
-# machine's programs run under qemu-user-static.  The including file sets
-# foreign_triplet and foreign_qemu (the machine as qemu names it).
+# What the toolchain files of other Linux machines share: Debian's cross
+# compilers for the triplet, its C library under /usr/TRIPLET, and, for a
+# machine the host cannot run, the programs run under qemu-user-static.
+# The including file sets foreign_triplet and, for such a machine,
+# foreign_qemu (the machine as qemu names it).
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_C_COMPILER ${foreign_triplet}-gcc)
 set(CMAKE_CXX_COMPILER ${foreign_triplet}-g++)
@@ -10,7 +11,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-find_program(QEMU_PROGRAM qemu-${foreign_qemu}-static)
-if(QEMU_PROGRAM)
-    set(CMAKE_CROSSCOMPILING_EMULATOR ${QEMU_PROGRAM})
+if(foreign_qemu)
+    find_program(QEMU_PROGRAM qemu-${foreign_qemu}-static)
+    if(QEMU_PROGRAM)
+        set(CMAKE_CROSSCOMPILING_EMULATOR ${QEMU_PROGRAM})
+    endif()
 endif()

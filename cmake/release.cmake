@@ -34,6 +34,17 @@ foreach(need
         list(APPEND missing "${tool} (Debian: ${package})")
     endif()
 endforeach()
+# The Debian package is cross-built for these besides the build machine's
+# own architecture, against their C libraries, which dpkg installs once it
+# knows the architecture.
+set(debian_cross_architectures arm64 armhf)
+execute_process(COMMAND dpkg --print-foreign-architectures OUTPUT_VARIABLE foreign)
+string(REPLACE "\n" ";" foreign "${foreign}")
+foreach(architecture IN LISTS debian_cross_architectures)
+    if(NOT architecture IN_LIST foreign)
+        list(APPEND missing "the ${architecture} architecture in dpkg (dpkg --add-architecture ${architecture}, then libc6:${architecture} and crossbuild-essential-${architecture})")
+    endif()
+endforeach()
 if(missing)
     list(JOIN missing ", " missing)
     message(FATAL_ERROR "release: missing ${missing}")
@@ -263,7 +274,6 @@ endfunction()
 
 # Linux: a static program for each machine (cmake/release-linux.cmake).
 include(${CMAKE_CURRENT_LIST_DIR}/release-linux.cmake)
-check_linux_release_tools()
 foreach(machine IN LISTS linux_machines)
     linux_archive(${machine})
 endforeach()

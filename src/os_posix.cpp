@@ -36,22 +36,22 @@ constexpr unsigned long pseudo_file_systems[] = {
     0xcafe4a11,  // bpf
 };
 
-// -1 if the system could not say.
-int on_pseudo_file_system(int fd)
+// What a regular file is, by the file system it is on.
+tarvek::plot_kind kind_by_file_system(int fd)
 {
     struct statfs where = {};
     if (fstatfs(fd, &where) != 0)
-        return -1;
+        return tarvek::plot_kind::unexaminable;
     // f_type's type differs between C libraries and machines; its value
     // is what counts, and it is a 32-bit magic number everywhere.
     const auto type = static_cast<unsigned long>(where.f_type) & 0xffffffffUL;
-    return std::any_of(std::begin(pseudo_file_systems), std::end(pseudo_file_systems),
-                       [type](unsigned long pseudo) { return type == pseudo; })
-               ? 1
-               : 0;
+    const bool pseudo =
+        std::any_of(std::begin(pseudo_file_systems), std::end(pseudo_file_systems),
+                    [type](unsigned long magic) { return type == magic; });
+    return pseudo ? tarvek::plot_kind::not_a_file : tarvek::plot_kind::disk_file;
 }
 #else
-int on_pseudo_file_system(int) { return 0; }
+tarvek::plot_kind kind_by_file_system(int) { return tarvek::plot_kind::disk_file; }
 #endif
 
 // All of it, unless the system refuses; false then.
@@ -102,14 +102,7 @@ struct posix {
             return tarvek::plot_kind::not_a_file;
         if (status.st_size < static_cast<off_t>(tarvek::header_size))
             return tarvek::plot_kind::too_short;
-        switch (on_pseudo_file_system(fd)) {
-        case 0:
-            return tarvek::plot_kind::disk_file;
-        case 1:
-            return tarvek::plot_kind::not_a_file;
-        default:
-            return tarvek::plot_kind::unexaminable;
-        }
+        return kind_by_file_system(fd);
     }
 
     static int read_header(plot fd, tarvek::header& bytes)
