@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstdlib>
+#include <initializer_list>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct system_call {
@@ -26,4 +28,49 @@ inline std::vector<system_call> parse_strace_log(const std::string& log)
                          std::strtoll(line.c_str() + equals + 3, nullptr, 10)});
     }
     return calls;
+}
+
+// The bytes of the first string among a call's arguments, as strace quotes
+// them: a path, or the buffer of a read or write (in full with -s and -xx).
+inline std::string first_string(const system_call& call)
+{
+    const std::string& args = call.args;
+    std::string bytes;
+    std::size_t at = args.find('"');
+    if (at == std::string::npos)
+        return bytes;
+    for (++at; at < args.size() && args[at] != '"'; ++at) {
+        if (args[at] != '\\' || at + 1 >= args.size()) {
+            bytes += args[at];
+            continue;
+        }
+        const char escaped = args[++at];
+        if (escaped == 'x') {
+            bytes += static_cast<char>(std::stoi(args.substr(at + 1, 2), nullptr, 16));
+            at += 2;
+        } else if (escaped >= '0' && escaped <= '7') {
+            std::size_t digits = 1;
+            while (digits < 3 && args[at + digits] >= '0' && args[at + digits] <= '7')
+                ++digits;
+            bytes += static_cast<char>(std::stoi(args.substr(at, digits), nullptr, 8));
+            at += digits - 1;
+        } else {
+            const std::string plain = "abfnrtv";
+            const std::size_t which = plain.find(escaped);
+            bytes += which == std::string::npos ? escaped : "\a\b\f\n\r\t\v"[which];
+        }
+    }
+    return bytes;
+}
+
+// The same call under the names that 32-bit and 64-bit systems give it.
+inline std::string plain_call_name(const std::string& call)
+{
+    for (const auto& [name, plain] : {std::pair{"openat", "open"}, {"newfstatat", "fstat"},
+                                      {"fstat64", "fstat"}, {"statx", "fstat"},
+                                      {"fstatfs64", "fstatfs"}, {"pread64", "pread"},
+                                      {"pwrite64", "pwrite"}, {"fcntl64", "fcntl"}})
+        if (call == name)
+            return plain;
+    return call;
 }

@@ -1,0 +1,348 @@
+// The program as the kernel sees it, under strace: the open and its flags,
+// the descriptor the plot gets, every call made on the plot and the one
+// write of the message, for a fix and for each kind of rejection, with the
+// standard descriptors open or closed; and the layer's loops, met with the
+// interrupted, empty and short calls that strace makes up.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <sstream>
+
+#include <sys/stat.h>
+
+#include "process_case.h"
+#include "strace_log.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string plot = quattro + plot_body;
+
+// What the calls after the program's start say about the plot: where
+// each is in the trace.
+struct plot_view {
+    std::size_t open = 0;               // the trace's size when there is none
+    long long descriptor = -1;          // the one the plot is used through
+    std::vector<std::size_t> on_plot;   // from the open to its close
+    std::vector<std::size_t> messages;  // writes to standard output
+};
+
+long long first_argument(const system_call& call)
+{
+    return std::strtoll(call.args.c_str(), nullptr, 10);
+}
+
+plot_view view_of(const std::vector<system_call>& calls, const std::string& name)
+{
+    plot_view view;
+    view.open = calls.size();
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        const system_call& call = calls[i];
+        const std::string plain = plain_call_name(call.name);
+        if (plain == "write" && first_argument(call) == 1)
+            view.messages.push_back(i);
+        if (view.open == calls.size() && plain == "open" && first_string(call) == name) {
+            view.open = i;
+            view.descriptor = call.result;
+            view.on_plot.push_back(i);
+            continue;
+        }
+        if (view.open == calls.size() || view.descriptor < 0 ||
+            first_argument(call) != view.descriptor)
+            continue;
+        view.on_plot.push_back(i);
+        // A standard descriptor is left at once for one above 2.
+        if (plain == "fcntl" && view.on_plot.size() == 2 && call.result >= 0)
+            view.descriptor = call.result;
+    }
+    // The low descriptor's close, after the move, is a call on the plot too.
+    if (view.on_plot.size() >= 2 && view.descriptor != calls[view.open].result)
+        for (std::size_t i = view.on_plot[1] + 1; i < calls.size(); ++i)
+            if (calls[i].name == "close" && first_argument(calls[i]) == calls[view.open].result) {
+                view.on_plot.insert(view.on_plot.begin() + 2, i);
+                break;
+            }
+    return view;
+}
+
+std::string names_of(const std::vector<system_call>& calls, const std::vector<std::size_t>& which)
+{
+    std::string names;
+    for (const std::size_t i : which)
+        names += (names.empty() ? "" : " ") + plain_call_name(calls[i].name);
+    return names;
+}
+
+std::string names_of(const std::vector<system_call>& calls)
+{
+    std::vector<std::size_t> all(calls.size());
+    for (std::size_t i = 0; i < calls.size(); ++i)
+        all[i] = i;
+    return names_of(calls, all);
+}
+
+// The open's flags, but O_LARGEFILE, which a 32-bit C library adds.
+std::set<std::string> open_flags(const system_call& open)
+{
+    const std::string args = open.args;
+    std::string flags = args.substr(args.rfind(", ") + 2);
+    std::set<std::string> set;
+    std::istringstream words(flags);
+    for (std::string flag; std::getline(words, flag, '|');)
+        if (flag != "O_LARGEFILE")
+            set.insert(flag);
+    return set;
+}
+
+// One kind of plot; each is run with the standard descriptors as a shell
+// leaves them, with all three closed, and with one of them closed.
+struct plot_kind_case {
+    const char* title;
+    const char* make;  // shell commands that make ./plot in the scratch folder
+    int status;
+    std::string (*message)(const std::string&);  // of the plot's full name
+    // The calls on the plot, from the open to the close, and whether the
+    // plot afterwards holds the fixed header.
+    const char* calls;
+    bool fixed;
+};
+
+void PrintTo(const plot_kind_case& c, std::ostream* os) { *os << c.title; }
+
+std::string success(const std::string&) { return success_message; }
+
+const plot_kind_case plot_kinds[] = {
+    {"Fix", "printf '\\033.(IN;AP;PU;SI;PA1;' >plot", 0, success,
+     "open fstat fstatfs pread pwrite close", true},
+    {"AlreadyFixed", "printf '\\033.(IN;PU;PU;PU;PA1;' >plot", 1, not_fixable,
+     "open fstat fstatfs pread close", false},
+    {"DiffersAtTheLastByte", "printf '\\033.(IN;AP;PU;SJ;PA1;' >plot", 1, not_fixable,
+     "open fstat fstatfs pread close", false},
+    {"OneByteShort", "printf '\\033.(IN;AP;PU;S' >plot", 1, not_fixable, "open fstat close",
+     false},
+    {"Empty", ": >plot", 1, not_fixable, "open fstat close", false},
+    {"Fifo", "mkfifo plot", 1, not_fixable, "open fstat close", false},
+    {"NullDevice", "ln -s /dev/null plot", 1, not_fixable, "open fstat close", false},
+    {"Missing", ":", 1, open_failed, "open", false},
+    {"Directory", "mkdir plot", 1, open_failed, "open", false},
+};
+
+struct closed_descriptors {
+    const char* title;
+    const char* redirections;
+    bool output_closed;
+};
+
+void PrintTo(const closed_descriptors& c, std::ostream* os) { *os << c.title; }
+
+const closed_descriptors closings[] = {
+    {"NoneClosed", "", false},
+    {"AllThreeClosed", "<&- >&- 2>&-", true},
+    {"InputClosed", "<&-", false},
+    {"OutputClosed", ">&-", true},
+    {"ErrorClosed", "2>&-", false},
+};
+
+class SystemCalls
+    : public testing::TestWithParam<std::tuple<plot_kind_case, closed_descriptors>> {};
+
+// Kills: posix/open-without-nocloexec, posix/open-without-noctty,
+// posix/open-without-nonblock, posix/plot-may-stay-on-descriptor-2,
+// posix/plot-moved-only-to-2, posix/plot-moved-without-cloexec.
+TEST_P(SystemCalls, OnThePlotAndTheOutputAreTheJobsAlone)
+{
+    const std::string strace = find_program("strace");
+    if (strace.empty())
+        GTEST_SKIP() << "strace is not installed";
+    const auto& [kind, closing] = GetParam();
+    scratch_dir scratch;
+    const child_result made = run_child({"/bin/sh", "-c", kind.make}, scratch.path());
+    ASSERT_EQ(made.status, 0) << made.err;
+    const std::string name = (scratch / "plot").string();
+    const bool regular = fs::is_regular_file(fs::symlink_status(scratch / "plot"));
+    const std::string before = regular ? read_file(scratch / "plot") : "";
+
+    // The shell closes what the case says and becomes the program: its calls
+    // are those after the last execve.
+    const fs::path log = scratch / "calls.log";
+    const child_result result = run_child(
+        {strace, "-qq", "-xx", "-s", "65536", "-o", log.string(), "-E",
+         "ASAN_OPTIONS=detect_leaks=0", "/bin/sh", "-c",
+         std::string("exec \"$0\" \"$@\" ") + closing.redirections, tarvek_program().string(),
+         name},
+        scratch.path());
+    std::vector<system_call> calls = parse_strace_log(read_file(log));
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < calls.size(); ++i)
+        if (calls[i].name == "execve")
+            start = i + 1;
+    calls.erase(calls.begin(), calls.begin() + static_cast<long>(start));
+
+    const bool output_closed = closing.output_closed;
+    EXPECT_EQ(result.status, kind.status) << result.err;
+    EXPECT_EQ(result.out, output_closed ? "" : kind.message(name));
+    if (regular) {
+        EXPECT_EQ(read_file(scratch / "plot"),
+                  kind.fixed ? fixed + before.substr(fixed.size()) : before);
+    }
+
+    const plot_view view = view_of(calls, name);
+    ASSERT_LT(view.open, calls.size()) << "no open of " << name << ": " << names_of(calls);
+    const system_call& open = calls[view.open];
+    EXPECT_EQ(open_flags(open),
+              (std::set<std::string>{"O_RDWR", "O_NOCTTY", "O_NONBLOCK", "O_CLOEXEC"}))
+        << open.args;
+    std::vector<std::size_t> used = view.on_plot;
+    // Where the open took a standard descriptor, the plot moved above 2 in
+    // one call, with close-on-exec, and the low one was closed at once.
+    if (open.result >= 0 && open.result <= 2) {
+        ASSERT_GE(used.size(), 3u) << names_of(calls, used);
+        EXPECT_EQ(calls[used[1]].args, std::to_string(open.result) + ", F_DUPFD_CLOEXEC, 3");
+        EXPECT_EQ(plain_call_name(calls[used[2]].name), "close");
+        EXPECT_EQ(first_argument(calls[used[2]]), open.result);
+        used.erase(used.begin() + 1, used.begin() + 3);
+    }
+    EXPECT_EQ(names_of(calls, used), kind.calls);
+    if (open.result >= 0) {
+        EXPECT_GT(view.descriptor, 2) << "the plot is used through a standard descriptor";
+    }
+
+    // One write of the whole message, once the plot is closed or refused.
+    ASSERT_EQ(view.messages.size(), 1u) << names_of(calls);
+    const system_call& said = calls[view.messages[0]];
+    const std::string message = kind.message(name);
+    EXPECT_EQ(first_string(said), message);
+    EXPECT_EQ(said.result, output_closed ? -1 : static_cast<long long>(message.size()));
+    EXPECT_GT(view.messages[0], view.on_plot.back()) << "said while the plot was open";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryKind, SystemCalls,
+    testing::Combine(testing::ValuesIn(plot_kinds), testing::ValuesIn(closings)),
+    [](const auto& test) {
+        return std::string(std::get<0>(test.param).title) + "With" +
+               std::get<1>(test.param).title;
+    });
+
+// The last arguments of a read or write, and what it returned: "14@0=14"
+// for 14 bytes at offset 0, "20=20" for a write, which names no offset.
+std::string count_offset_result(const system_call& call)
+{
+    std::vector<std::string> args;
+    std::istringstream fields(call.args);
+    for (std::string field; std::getline(fields, field, ',');)
+        args.push_back(field.substr(field.find_first_not_of(' ')));
+    const bool offset = plain_call_name(call.name) != "write";
+    std::string shown = args.at(args.size() - (offset ? 2 : 1));
+    if (offset)
+        shown += "@" + args.back();
+    return shown + "=" + std::to_string(call.result);
+}
+
+std::string hex(const std::string& bytes)
+{
+    std::string digits;
+    for (const char byte : bytes) {
+        const auto c = static_cast<unsigned char>(byte);
+        digits += {"0123456789abcdef"[c >> 4], "0123456789abcdef"[c & 15]};
+    }
+    return digits;
+}
+
+// One call of the layer's made up by strace: an interruption, a call that
+// moves nothing, or one that moves only part.  The layer must carry on as
+// the system lets it: again after an interruption, from where a short call
+// stopped, and never for ever.
+struct made_up_call {
+    const char* title;
+    const char* call;    // as strace names it
+    std::string inject;  // what follows the call in strace's -e inject=
+    int status;
+    std::function<std::string(const std::string&)> said;  // of the plot's full name
+    std::string plot_after;
+    const char* calls;      // each call of the kind, as count_offset_result gives it
+    std::string last_moved; // the bytes the last of them carried
+};
+
+void PrintTo(const made_up_call& c, std::ostream* os) { *os << c.title; }
+
+class MadeUpCall : public testing::TestWithParam<made_up_call> {};
+
+// Kills: posix/read-not-retried-after-eintr, posix/read-loops-on-nothing,
+// posix/read-short-not-continued, posix/read-continues-at-offset-0,
+// posix/write-not-retried-after-eintr, posix/write-loops-on-nothing,
+// posix/write-short-not-continued, posix/message-not-retried-after-eintr,
+// posix/message-loops-on-nothing, posix/message-short-restarts.
+TEST_P(MadeUpCall, IsMetAsTheSystemMeantIt)
+{
+    const std::string strace = find_program("strace");
+    const std::string timeout = find_program("timeout");
+    if (strace.empty() || timeout.empty())
+        GTEST_SKIP() << "strace or timeout (coreutils) is not installed";
+    const made_up_call& c = GetParam();
+    scratch_dir scratch;
+    const fs::path file = scratch / "plot.prn";
+    write_file(file, plot);
+    const fs::path log = scratch / "calls.log";
+    // Only the plot's calls are traced and made up, or only the writes: the
+    // loader's reads are none of the program's.
+    const bool message = std::string(c.call) == "write";
+    std::vector<std::string> argv = {timeout, "10", strace, "-qq", "-xx", "-s", "65536",
+                                     "-o", log.string(), "-E", "ASAN_OPTIONS=detect_leaks=0"};
+    if (message)
+        argv.insert(argv.end(), {"-e", "trace=write"});
+    else
+        argv.insert(argv.end(), {"-P", file.string()});
+    argv.insert(argv.end(), {"-e", std::string("inject=") + c.call + ":" + c.inject,
+                             tarvek_program().string(), file.string()});
+    const child_result result = run_child(argv, scratch.path());
+
+    EXPECT_EQ(result.status, c.status) << "124: the program did not end: " << result.err;
+    EXPECT_EQ(result.out, c.said(file.string()));
+    EXPECT_EQ(read_file(file), c.plot_after);
+    std::string made;
+    std::string last_moved;
+    for (const system_call& call : parse_strace_log(read_file(log)))
+        if (call.name == c.call) {
+            made += (made.empty() ? "" : " ") + count_offset_result(call);
+            last_moved = first_string(call);
+        }
+    EXPECT_EQ(made, c.calls);
+    EXPECT_EQ(last_moved, c.last_moved);
+}
+
+// What a pread of 7 bytes of the plot would have put in the buffer.
+const std::string first_seven = "poke_exit=@arg2=" + hex(quattro.substr(0, 7));
+const std::string fixed_plot = fixed + plot_body;
+const std::string fixed_tail = fixed.substr(7);
+std::string nothing(const std::string&) { return ""; }
+std::string success_but_five(const std::string&) { return success_message.substr(5); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Posix, MadeUpCall,
+    testing::Values(
+        made_up_call{"ReadInterrupted", "pread64", "error=EINTR:when=1", 0, success,
+                     fixed_plot, "14@0=-1 14@0=14", quattro},
+        made_up_call{"ReadGivesNothing", "pread64", "retval=0", 1, not_fixable, plot,
+                     "14@0=0", ""},
+        made_up_call{"ReadStopsShort", "pread64", "retval=7:when=1:" + first_seven, 0,
+                     success, fixed_plot, "14@0=7 7@7=7", quattro.substr(7)},
+        made_up_call{"WriteInterrupted", "pwrite64", "error=EINTR:when=1", 0, success,
+                     fixed_plot, "14@0=-1 14@0=14", fixed},
+        made_up_call{"WriteTakesNothing", "pwrite64", "retval=0", 1, write_failed, plot,
+                     "14@0=0", fixed},
+        // strace made the first write up: only the second reached the file.
+        made_up_call{"WriteStopsShort", "pwrite64", "retval=7:when=1", 0, success,
+                     quattro.substr(0, 7) + fixed_tail + plot_body, "14@0=7 7@7=7", fixed_tail},
+        made_up_call{"MessageInterrupted", "write", "error=EINTR:when=1", 0, success,
+                     fixed_plot, "20=-1 20=20", success_message},
+        made_up_call{"MessageTakesNothing", "write", "retval=0", 0, nothing, fixed_plot, "20=0",
+                     success_message},
+        made_up_call{"MessageStopsShort", "write", "retval=5:when=1", 0,
+                     success_but_five, fixed_plot, "20=5 15=15",
+                     success_message.substr(5)}),
+    [](const auto& test) { return std::string(test.param.title); });
+
+}  // namespace

@@ -1,0 +1,475 @@
+#!/usr/bin/env python3
+"""Tries every edit of tools/mutate/edits.py on its own and says which the suites missed.
+
+Each edit is one slip a developer could make in src/: applied to a copy of
+the source tree, never to the checkout, the builds that compile the file are
+rebuilt and the suites that cover them run.  An edit that no suite notices is
+a program that would ship broken with every test passing: it survives, and is
+printed.  An edit marked equivalent in the table must survive, since it cannot
+change what the program does; if a suite fails on it, the mark is wrong.
+
+    tools/mutate/mutate.py                   every edit, one worker per core
+    tools/mutate/mutate.py --layer dos       the edits of one layer
+    tools/mutate/mutate.py --only NAME,...   some edits by name
+    tools/mutate/mutate.py --list            the table, nothing run
+
+Each worker keeps its copy of the tree and its configured builds under
+build-mutate/ (--work), so that a second run rebuilds only what an edit
+touches.  The exit status is 0 when every edit that changes behaviour was
+caught and the table matches the source, 1 otherwise.
+"""
+import argparse
+import concurrent.futures
+import dataclasses
+import os
+import queue
+import re
+import resource
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+from pathlib import Path
+
+sys.dont_write_bytecode = True  # nothing written beside the table
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from edits import EDITS, Edit, layer_of  # noqa: E402
+
+REPO = Path(__file__).resolve().parents[2]
+
+
+@dataclasses.dataclass(frozen=True)
+class Build:
+    preset: str
+    build_dir: str  # in the tree, where the preset puts it
+    ctest_jobs: int
+    env: tuple = ()
+
+
+BUILDS = {
+    "native": Build("default", "build", 2),
+    "windows": Build("windows", "build-win", 4, (("WINEDEBUG", "-all"),)),
+    "dos": Build("dos", "build-dos", 1),
+}
+
+# The builds that compile each layer, cheapest suite first: a core edit is
+# caught once any of them fails.
+BUILDS_OF_LAYER = {
+    "core": ("native", "dos", "windows"),
+    "posix": ("native",),
+    "win": ("windows",),
+    "dos": ("dos",),
+}
+
+# The core's own unit tests and the changelog check do not run the program:
+# they cannot see an edit of a system's layer.
+NOT_THE_PROGRAM = r"^(Cases/)?Core\.|^changelogs_in_step$"
+
+
+def tests_excluded(layer):
+    return None if layer == "core" else NOT_THE_PROGRAM
+
+
+# What a suite may take, so that an edit that writes without end cannot
+# exhaust the machine: heap and file size (a test makes a sparse 5 GiB plot).
+LIMITS = (
+    (resource.RLIMIT_DATA, 2 << 30),
+    (resource.RLIMIT_FSIZE, 6 << 30),
+)
+
+
+def limited():
+    for which, value in LIMITS:
+        resource.setrlimit(which, (value, value))
+
+
+def session_members(session):
+    members = []
+    for entry in Path("/proc").iterdir():
+        if not entry.name.isdigit():
+            continue
+        try:
+            fields = (entry / "stat").read_text().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        if int(fields[3]) == session:
+            members.append(int(entry.name))
+    return members
+
+
+def kill_session(session):
+    """Ends every process the run started, however it detached its group."""
+    for _ in range(20):
+        members = session_members(session)
+        if not members:
+            return
+        for pid in members:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        time.sleep(0.05)
+
+
+@dataclasses.dataclass
+class Ran:
+    status: int  # None when it ran out of time
+    output: str
+    seconds: float
+
+
+def run(command, cwd, env, log, timeout=None, limit=False):
+    started = time.monotonic()
+    with open(log, "a") as out:
+        out.write(f"\n$ {' '.join(map(str, command))}\n")
+        out.flush()
+        process = subprocess.Popen(
+            [str(part) for part in command], cwd=cwd, env=env, stdout=subprocess.PIPE,
+            stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, start_new_session=True,
+            preexec_fn=limited if limit else None)
+        collected = []
+        reader = threading.Thread(target=lambda: collected.append(process.stdout.read()))
+        reader.start()
+        try:
+            status = process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            status = None
+        kill_session(process.pid)
+        process.wait()
+        reader.join()
+        text = collected[0].decode(errors="replace") if collected else ""
+        out.write(text)
+        if status is None:
+            out.write(f"\n(stopped after {timeout:.0f} s)\n")
+    return Ran(status, text, time.monotonic() - started)
+
+
+def failed_tests(ctest_output):
+    """The names ctest lists after "The following tests FAILED:"."""
+    names = []
+    listing = False
+    for line in ctest_output.splitlines():
+        if line.startswith("The following tests FAILED:"):
+            listing = True
+        elif listing:
+            found = re.match(r"\s+\d+ - (.+?) \((Failed|Timeout|SEGFAULT|Exception|"
+                             r"Subprocess aborted|Child aborted|[^)]*)\)", line)
+            if not found:
+                break
+            names.append(found.group(1))
+    return names
+
+
+def shown(names, most=3):
+    """A few test names, without the comment GoogleTest's discovery adds to a parameter's."""
+    plain = [name.split("  # ")[0] for name in names]
+    more = f" and {len(plain) - most} more" if len(plain) > most else ""
+    return ", ".join(plain[:most]) + more
+
+
+def source_files():
+    """What the tree copy holds: the checkout as it is, uncommitted changes too."""
+    if (REPO / ".git").exists():
+        listed = subprocess.run(
+            ["git", "-C", str(REPO), "ls-files", "-z", "--cached", "--others", "--exclude-standard"],
+            check=True, stdout=subprocess.PIPE).stdout.decode().split("\0")
+        return sorted(name for name in listed if name and (REPO / name).is_file())
+    return sorted(str(path.relative_to(REPO)) for path in REPO.rglob("*")
+                  if path.is_file() and not path.relative_to(REPO).parts[0].startswith(("build", "dist", "out")))
+
+
+def sync_tree(tree, names):
+    """Copies what differs, so that unchanged files keep their times and stay built."""
+    wanted = set(names)
+    for name in names:
+        source, copy = REPO / name, tree / name
+        content = source.read_bytes()
+        if copy.is_file() and copy.read_bytes() == content:
+            continue
+        copy.parent.mkdir(parents=True, exist_ok=True)
+        copy.write_bytes(content)
+        shutil.copymode(source, copy)
+    for path in list(tree.rglob("*")):
+        relative = path.relative_to(tree)
+        if relative.parts[0].startswith("build"):
+            continue
+        if path.is_file() and str(relative) not in wanted:
+            path.unlink()
+
+
+class SuiteBroken(Exception):
+    pass
+
+
+@dataclasses.dataclass
+class Outcome:
+    edit: Edit
+    verdict: str  # killed, survived, does-not-build
+    by: str = ""  # the build whose suite caught it, and how
+    seconds: float = 0.0
+
+
+class Worker:
+    def __init__(self, index, work, names):
+        self.root = work / f"worker-{index}"
+        self.tree = self.root / "tree"
+        self.log_dir = work / "logs"
+        self.tree.mkdir(parents=True, exist_ok=True)
+        (self.root / "home").mkdir(exist_ok=True)
+        # The tests' scratch folders: reachable by the unprivileged user that
+        # some of them run the program as, and emptied after every edit.
+        self.tmp = Path(tempfile.mkdtemp(prefix=f"tarvek-mutate-{index}-"))
+        self.tmp.chmod(0o755)
+        self.env = dict(os.environ, HOME=str(self.root / "home"), TMPDIR=str(self.tmp),
+                        WINEPREFIX=str(self.root / "wine"), WINEDEBUG="-all",
+                        CMAKE_BUILD_PARALLEL_LEVEL="2")
+        self.env.pop("MAKEFLAGS", None)
+        sync_tree(self.tree, names)
+        self.baseline = {}  # build -> seconds its suite took without an edit
+        self.lock_free_log = self.root / "setup.log"
+
+    def close(self):
+        shutil.rmtree(self.tmp, ignore_errors=True)
+        if (self.root / "wine").exists():
+            subprocess.run(["wineserver", "-k"], env=self.env, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL)
+
+    def empty_tmp(self):
+        for entry in self.tmp.iterdir():
+            if entry.is_dir() and not entry.is_symlink():
+                subprocess.run(["chmod", "-R", "u+rwx", str(entry)], stderr=subprocess.DEVNULL)
+                shutil.rmtree(entry, ignore_errors=True)
+            else:
+                entry.unlink(missing_ok=True)
+
+    def build_dir(self, build):
+        return self.tree / BUILDS[build].build_dir
+
+    def compile(self, build, log):
+        return run(["cmake", "--build", self.build_dir(build)], self.tree, self.env, log)
+
+    def suite(self, build, layer, log, timeout, only=None):
+        spec = BUILDS[build]
+        command = ["ctest", "--test-dir", self.build_dir(build), "--output-on-failure",
+                   "--no-tests=error", "-j", str(spec.ctest_jobs)]
+        if only:
+            command += ["-R", "^(" + "|".join(re.escape(name) for name in only) + ")$"]
+        elif tests_excluded(layer):
+            command += ["-E", tests_excluded(layer)]
+        env = dict(self.env, **dict(spec.env))
+        ran = run(command, self.tree, env, log, timeout=timeout, limit=True)
+        if ran.status is None and build == "windows":
+            subprocess.run(["wineserver", "-k"], env=self.env, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL)
+        self.empty_tmp()
+        return ran
+
+    def prepare(self, build, layer):
+        """Configures and builds once, and runs the suite without an edit: it must pass."""
+        key = (build, tests_excluded(layer))
+        if key in self.baseline:
+            return
+        log = self.lock_free_log
+        if build == "windows" and not (self.root / "wine").exists():
+            run(["wineboot", "-i"], self.tree, self.env, log)
+        if not (self.build_dir(build) / "CMakeCache.txt").exists():
+            generator = ["-G", "Ninja"] if shutil.which("ninja") else []
+            if run(["cmake", "--preset", BUILDS[build].preset] + generator,
+                   self.tree, self.env, log).status != 0:
+                raise SuiteBroken(f"{build}: the configure step failed, see {log}")
+        if self.compile(build, log).status != 0:
+            raise SuiteBroken(f"{build}: the tree does not build without an edit, see {log}")
+        for attempt in range(2):
+            ran = self.suite(build, layer, log, timeout=900)
+            if ran.status == 0:
+                self.baseline[key] = ran.seconds
+                return
+        raise SuiteBroken(f"{build}: the suite fails without an edit, see {log}")
+
+    def try_edit(self, edit, every_suite):
+        started = time.monotonic()
+        layer = layer_of(edit)
+        log = self.log_dir / f"{edit.name}.log"
+        log.parent.mkdir(parents=True, exist_ok=True)
+        log.write_text(f"{edit.file}: {edit.kind}\n- {edit.find}\n+ {edit.replace}\n")
+        path = self.tree / edit.file
+        pristine = (REPO / edit.file).read_text()
+        caught = []
+        try:
+            for build in BUILDS_OF_LAYER[layer]:
+                self.prepare(build, layer)
+            path.write_text(pristine.replace(edit.find, edit.replace, 1))
+            for build in BUILDS_OF_LAYER[layer]:
+                if self.compile(build, log).status != 0:
+                    return Outcome(edit, "does-not-build", build, time.monotonic() - started)
+                verdict = self.judge(build, layer, log)
+                if verdict:
+                    caught.append(f"{build}: {verdict}")
+                    if not every_suite:
+                        break
+        finally:
+            path.write_text(pristine)
+        verdict = "killed" if caught else "survived"
+        return Outcome(edit, verdict, "; ".join(caught), time.monotonic() - started)
+
+    def judge(self, build, layer, log):
+        """How the suite caught the edit, or "" if it passed."""
+        # A suite that takes far longer than it did without the edit is
+        # waiting for a program that never ends.
+        timeout = 20 + 5 * self.baseline[(build, tests_excluded(layer))]
+        ran = self.suite(build, layer, log, timeout)
+        if ran.status is None:
+            return "the suite hangs"
+        if ran.status == 0:
+            return ""
+        failed = failed_tests(ran.output)
+        if not failed:
+            return "ctest failed: " + (ran.output.strip().splitlines() or ["?"])[-1]
+        # Once more, those tests alone: a test that fails once under load is
+        # no proof against the edit.
+        again = self.suite(build, layer, log, timeout, only=failed)
+        if again.status is None:
+            return "the suite hangs"
+        if again.status != 0:
+            return shown(failed_tests(again.output) or failed)
+        ran = self.suite(build, layer, log, timeout)
+        if ran.status is None:
+            return "the suite hangs"
+        return shown(failed_tests(ran.output)) if ran.status != 0 else ""
+
+
+def stale_edits(edits):
+    """Edits whose text is not exactly once in today's source."""
+    faults = []
+    for edit in edits:
+        source = (REPO / edit.file).read_text()
+        count = source.count(edit.find)
+        if count != 1:
+            faults.append(f"{edit.name}: {edit.file} holds its text {count} times, not once")
+        if edit.find == edit.replace:
+            faults.append(f"{edit.name}: the edit changes nothing")
+    names = [edit.name for edit in edits]
+    faults += [f"{name}: named twice" for name in sorted({n for n in names if names.count(n) > 1})]
+    return faults
+
+
+def line_of(edit):
+    source = (REPO / edit.file).read_text()
+    return source[: source.find(edit.find)].count("\n") + 1
+
+
+def report(outcomes, edits, seconds):
+    layers = ["core", "posix", "win", "dos"]
+    print("\nlayer   tried  killed  equivalent  survived  other")
+    for layer in layers + ["all"]:
+        mine = [o for o in outcomes if layer == "all" or layer_of(o.edit) == layer]
+        if not mine:
+            continue
+        killed = sum(o.verdict == "killed" and not o.edit.equivalent for o in mine)
+        equivalent = sum(o.verdict == "survived" and bool(o.edit.equivalent) for o in mine)
+        survived = sum(o.verdict == "survived" and not o.edit.equivalent for o in mine)
+        other = len(mine) - killed - equivalent - survived
+        print(f"{layer:7} {len(mine):5}  {killed:6}  {equivalent:10}  {survived:8}  {other:5}")
+    print(f"({len(outcomes)} of {len(edits)} edits in {seconds:.0f} s)")
+
+    faults = False
+    for title, pick in (
+            ("Survived: no suite failed on these edits, which change behaviour",
+             lambda o: o.verdict == "survived" and not o.edit.equivalent),
+            ("Marked equivalent, but a suite failed: the mark is wrong",
+             lambda o: o.verdict == "killed" and o.edit.equivalent),
+            ("Do not build: the table's edit is no slip a developer would ship",
+             lambda o: o.verdict == "does-not-build")):
+        chosen = sorted((o for o in outcomes if pick(o)), key=lambda o: o.edit.name)
+        if not chosen:
+            continue
+        faults = True
+        print(f"\n{title}:")
+        for o in chosen:
+            e = o.edit
+            print(f"  {e.name} ({e.kind}) {e.file}:{line_of(e)}{'  ' + o.by if o.by else ''}")
+            print(f"    - {e.find}\n    + {e.replace}")
+    return faults
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--layer", choices=sorted(BUILDS_OF_LAYER), action="append",
+                        help="only this layer's edits (may be given again)")
+    parser.add_argument("--only", help="only these edits, by name, separated by commas")
+    parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2,
+                        help="edits tried at once (default: the number of cores)")
+    parser.add_argument("--every-suite", action="store_true",
+                        help="run every suite a core edit concerns, not only up to the first that fails")
+    parser.add_argument("--work", type=Path, default=REPO / "build-mutate",
+                        help="the workers' trees and builds, and the logs (default: build-mutate)")
+    parser.add_argument("--list", action="store_true", help="print the table and stop")
+    args = parser.parse_args()
+
+    edits = list(EDITS)
+    if args.layer:
+        edits = [e for e in edits if layer_of(e) in args.layer]
+    if args.only:
+        wanted = set(args.only.split(","))
+        unknown = wanted - {e.name for e in EDITS}
+        if unknown:
+            parser.error("no edit named " + ", ".join(sorted(unknown)))
+        edits = [e for e in edits if e.name in wanted]
+    faults = stale_edits(EDITS)
+    if faults:
+        print("The table does not match the source:\n  " + "\n  ".join(faults))
+        return 1
+    if args.list:
+        for e in edits:
+            mark = f"  [equivalent: {e.equivalent}]" if e.equivalent else ""
+            print(f"{e.name:40} {e.kind:12} {e.file}:{line_of(e)}{mark}")
+        return 0
+
+    # The dearest suites first, so that no worker is left with a long one at the end.
+    cost = {"win": 0, "core": 1, "dos": 2, "posix": 3}
+    edits.sort(key=lambda e: cost[layer_of(e)])
+    work = args.work.resolve()
+    shutil.rmtree(work / "logs", ignore_errors=True)
+    (work / "logs").mkdir(parents=True)
+    names = source_files()
+    jobs = max(1, min(args.jobs, len(edits)))
+    idle = queue.Queue()
+    workers = [Worker(i, work, names) for i in range(jobs)]
+    for worker in workers:
+        idle.put(worker)
+
+    def attempt(edit):
+        worker = idle.get()
+        try:
+            return worker.try_edit(edit, args.every_suite)
+        finally:
+            idle.put(worker)
+
+    started = time.monotonic()
+    outcomes = []
+    pool = concurrent.futures.ThreadPoolExecutor(jobs)
+    try:
+        futures = [pool.submit(attempt, e) for e in edits]
+        for future in concurrent.futures.as_completed(futures):
+            o = future.result()
+            outcomes.append(o)
+            mark = " (equivalent)" if o.edit.equivalent else ""
+            print(f"[{len(outcomes):3}/{len(edits)}] {o.verdict:14} {o.edit.name}{mark}"
+                  f"  {o.by}  {o.seconds:.0f} s", flush=True)
+    except SuiteBroken as broken:
+        print(f"stopped: {broken}")
+        return 1
+    finally:
+        pool.shutdown(wait=True, cancel_futures=True)
+        for worker in workers:
+            worker.close()
+    faults = report(outcomes, edits, time.monotonic() - started)
+    print(f"\nlogs: {work / 'logs'}")
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
