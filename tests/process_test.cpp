@@ -90,6 +90,16 @@ std::string with_byte(std::string bytes, std::size_t offset, char byte)
     return bytes;
 }
 
+// A name that the system still opens, said in a message longer than the
+// 4 KiB the POSIX layer gathers it in.
+std::string long_name()
+{
+    std::string name;
+    while (name.size() < 4050)
+        name += "./";
+    return name + "plot.prn";
+}
+
 const process_case cases[] = {
     {"NoArgumentShowsUsage", {}, {}, {}, usage_message, 1, {}},
     {"FixesAPlot", {{"plot.prn", plot}}, {}, {"plot.prn"}, success_message, 0,
@@ -118,6 +128,9 @@ const process_case cases[] = {
      {}},
     {"NameWithBlanks", {{"my plot.prn", plot}}, {}, {"my plot.prn"}, success_message, 0,
      {{"my plot.prn", fixed_plot}}},
+    // Kills: posix/message-buffer-never-emptied, posix/message-buffer-overrun.
+    {"LongNameIsSaidWhole", {{"plot.prn", fixed_plot}}, {}, {long_name()},
+     not_fixable(long_name()), 1, {}},
     {"NameKeepsItsPathAndCase",
      {{"Plots/Sales.PRN", "IN;"}},
      {},

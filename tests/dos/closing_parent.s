@@ -4,7 +4,9 @@
 # passed on as it is; ERRORLEVEL is the child's.
 #
 # Built twice: with CLOSE_LAST=1 it closes standard output alone, with
-# CLOSE_LAST=4 every standard handle, 0 to 4.
+# CLOSE_LAST=4 every standard handle, 0 to 4.  With CLOSE_LAST=0 it closes
+# none and leaves the upper half of ESP set instead, as real-mode code that
+# used 32-bit registers may: DOS sets only SP for the child.
 #
 #   as --32 --defsym CLOSE_LAST=1 -o P.o closing_parent.s
 #   ld -m elf_i386 -Ttext 0x100 --oformat binary -o P.COM P.o
@@ -20,6 +22,9 @@ _start:
     int $0x21
     jc failed
 
+.if CLOSE_LAST == 0
+    orl $0x5a5a0000, %esp
+.else
 .if CLOSE_LAST == 1
     mov $1, %bx
 .else
@@ -31,6 +36,7 @@ close_next:
     inc %bx
     cmp $CLOSE_LAST, %bx
     jbe close_next
+.endif
 
     mov %cs, %ax
     mov %ax, tail_segment

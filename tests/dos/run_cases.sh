@@ -24,11 +24,14 @@ mkdir -p "$drive/R" "$kept" "$work/home"
 cp "$program" "$drive/TARVEK.COM"
 here=$(dirname "$(realpath "$0")")
 
-# Parents that close standard handles before they start the program.
-for last in 1 4; do
+# Parents that close standard handles before they start the program, and
+# one that leaves the upper half of ESP set (STACK.COM).
+for last in 0 1 4; do
+    parent=CLOSE$last
+    [ $last = 0 ] && parent=STACK
     as --32 --defsym CLOSE_LAST=$last -o "$work/parent.o" "$here/closing_parent.s" &&
-        ld -m elf_i386 -Ttext 0x100 --oformat binary -o "$drive/CLOSE$last.COM" "$work/parent.o" ||
-        { echo "the parents that close standard handles could not be built"; exit 1; }
+        ld -m elf_i386 -Ttext 0x100 --oformat binary -o "$drive/$parent.COM" "$work/parent.o" ||
+        { echo "the parents of the suite's own could not be built"; exit 1; }
 done
 batch=$drive/RUN.BAT
 printf '@echo off\r\n' >"$batch"
@@ -172,6 +175,13 @@ new_case "a read-only file on a FAT disk is refused, a writable one fixed"
     run 1 "$(open_failed 'A:\\RO.PRN')" 'A:\RO.PRN'
     run 0 "$success" 'A:\RW.PRN'
     floppy_case=$cases
+# The compiled code addresses the stack through all of ESP: the start-up
+# clears its upper half, which DOS leaves as the parent had it.  Last: the
+# session's shell keeps that ESP afterwards.
+# Kills: dos/stack-pointer-upper-half-kept.
+new_case "a parent that leaves ESP's upper half set: a plot is fixed"
+    put PLOT.PRN "$quattro$body"; expect PLOT.PRN "$fixed$body"
+    run_as STACK 0 "$success" plot.prn
 printf 'exit\r\n' >>"$batch"
 
 export MTOOLS_SKIP_CHECK=1

@@ -36,6 +36,17 @@ def layer_of(edit):
 
 
 EDITS = [
+    # The Windows layer.
+    Edit("win", "open-shares-no-reading", "flag dropped",
+         "others_may = FILE_SHARE_READ | FILE_SHARE_WRITE;", "others_may = FILE_SHARE_WRITE;"),
+    Edit("win", "open-shares-no-writing", "flag dropped",
+         "others_may = FILE_SHARE_READ | FILE_SHARE_WRITE;", "others_may = FILE_SHARE_READ;"),
+    Edit("win", "read-only-file-opened-for-reading", "check dropped",
+         "if (device != INVALID_HANDLE_VALUE && is_disk_file(device)) {",
+         "if (device != INVALID_HANDLE_VALUE && false) {"),
+    Edit("win", "examine-takes-a-pipe-for-a-file", "comparison",
+         "if (type != FILE_TYPE_DISK)", "if (type == FILE_TYPE_CHAR)"),
+    Edit("win", "wildcards-expanded", "constant", "int _dowildcard = 0;", "int _dowildcard = -1;"),
     # The POSIX layer.
     Edit("posix", "open-without-noctty", "flag dropped",
          "O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC", "O_RDWR | O_NONBLOCK | O_CLOEXEC"),

@@ -163,6 +163,21 @@ def failed_tests(ctest_output):
     return names
 
 
+def skipped_tests(ctest_output):
+    """The names ctest lists as skipped after "The following tests did not run:"."""
+    names = []
+    listing = False
+    for line in ctest_output.splitlines():
+        if line.startswith("The following tests did not run:"):
+            listing = True
+        elif listing:
+            found = re.match(r"\s+\d+ - (.+) \(Skipped\)$", line)
+            if not found:
+                break
+            names.append(found.group(1))
+    return names
+
+
 def shown(names, most=3):
     """A few test names, without the comment GoogleTest's discovery adds to a parameter's."""
     plain = [name.split("  # ")[0] for name in names]
@@ -233,9 +248,11 @@ class Worker:
 
     def close(self):
         shutil.rmtree(self.tmp, ignore_errors=True)
+        quiet = {"env": self.env, "stdout": subprocess.DEVNULL, "stderr": subprocess.DEVNULL}
         if (self.root / "wine").exists():
-            subprocess.run(["wineserver", "-k"], env=self.env, stdout=subprocess.DEVNULL,
-                           stderr=subprocess.DEVNULL)
+            subprocess.run(["wineserver", "-k"], **quiet)
+        if (self.root / "nobody" / "wine").exists():
+            subprocess.run(self.NOBODY + self.nobody_env() + ["wineserver", "-k"], **quiet)
 
     def empty_tmp(self):
         for entry in self.tmp.iterdir():
@@ -265,6 +282,38 @@ class Worker:
             subprocess.run(["wineserver", "-k"], env=self.env, stdout=subprocess.DEVNULL,
                            stderr=subprocess.DEVNULL)
         self.empty_tmp()
+        skipped = skipped_tests(ran.output) if ran.status == 0 and build == "windows" else []
+        if skipped and os.geteuid() == 0 and shutil.which("setpriv"):
+            again = self.as_unprivileged(skipped, log, timeout)
+            if again.status != 0:
+                listing = "".join(f"  0 - {name} (Failed)\n" for name in skipped)
+                return Ran(again.status, again.output + "\nThe following tests FAILED:\n" + listing,
+                           ran.seconds + again.seconds)
+        return ran
+
+    NOBODY = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
+
+    def nobody_env(self):
+        home = self.root / "nobody"
+        return ["env", f"HOME={home}", f"WINEPREFIX={home / 'wine'}", f"TMPDIR={home / 'tmp'}",
+                "WINEDEBUG=-all"]
+
+    def as_unprivileged(self, names, log, timeout):
+        """Runs again as nobody what skipped under root, as .ci/run does: Wine run
+        as root opens a read-only file for writing."""
+        home = self.root / "nobody"
+        (home / "tmp").mkdir(parents=True, exist_ok=True)
+        for program in ("tarvek.exe", "tarvek_tests.exe"):
+            shutil.copy(self.build_dir("windows") / program, home / program)
+        subprocess.run(["chown", "-R", "65534:65534", str(home)], check=True)
+        if not (home / "wine").exists():
+            run(self.NOBODY + self.nobody_env() + ["wineboot", "-i"], home, self.env, log)
+        only = ":".join(name.split("  # ")[0] for name in names)
+        ran = run(self.NOBODY + self.nobody_env() +
+                  ["wine", home / "tarvek_tests.exe", f"--gtest_filter={only}"],
+                  home, self.env, log, timeout=timeout, limit=True)
+        if "[  SKIPPED ]" in ran.output and ran.status == 0:
+            return Ran(1, ran.output + "\n(skipped as nobody too)\n", ran.seconds)
         return ran
 
     def prepare(self, build, layer):
