@@ -30,35 +30,37 @@ inline std::vector<system_call> parse_strace_log(const std::string& log)
     return calls;
 }
 
-// The bytes of the first string among a call's arguments, as strace quotes
-// them: a path, or the buffer of a read or write (in full with -s and -xx).
-inline std::string first_string(const system_call& call)
+// The bytes of the strings among a call's arguments, as strace quotes them
+// (in full with -s and -xx): a path, the buffer of a read or a write, or
+// every buffer of a writev, one after another.  The first only, if asked.
+inline std::string quoted_bytes(const system_call& call, bool first_only = false)
 {
     const std::string& args = call.args;
     std::string bytes;
-    std::size_t at = args.find('"');
-    if (at == std::string::npos)
-        return bytes;
-    for (++at; at < args.size() && args[at] != '"'; ++at) {
-        if (args[at] != '\\' || at + 1 >= args.size()) {
-            bytes += args[at];
-            continue;
+    for (std::size_t at = args.find('"'); at != std::string::npos; at = args.find('"', at + 1)) {
+        for (++at; at < args.size() && args[at] != '"'; ++at) {
+            if (args[at] != '\\' || at + 1 >= args.size()) {
+                bytes += args[at];
+                continue;
+            }
+            const char escaped = args[++at];
+            if (escaped == 'x') {
+                bytes += static_cast<char>(std::stoi(args.substr(at + 1, 2), nullptr, 16));
+                at += 2;
+            } else if (escaped >= '0' && escaped <= '7') {
+                std::size_t digits = 1;
+                while (digits < 3 && args[at + digits] >= '0' && args[at + digits] <= '7')
+                    ++digits;
+                bytes += static_cast<char>(std::stoi(args.substr(at, digits), nullptr, 8));
+                at += digits - 1;
+            } else {
+                const std::string plain = "abfnrtv";
+                const std::size_t which = plain.find(escaped);
+                bytes += which == std::string::npos ? escaped : "\a\b\f\n\r\t\v"[which];
+            }
         }
-        const char escaped = args[++at];
-        if (escaped == 'x') {
-            bytes += static_cast<char>(std::stoi(args.substr(at + 1, 2), nullptr, 16));
-            at += 2;
-        } else if (escaped >= '0' && escaped <= '7') {
-            std::size_t digits = 1;
-            while (digits < 3 && args[at + digits] >= '0' && args[at + digits] <= '7')
-                ++digits;
-            bytes += static_cast<char>(std::stoi(args.substr(at, digits), nullptr, 8));
-            at += digits - 1;
-        } else {
-            const std::string plain = "abfnrtv";
-            const std::size_t which = plain.find(escaped);
-            bytes += which == std::string::npos ? escaped : "\a\b\f\n\r\t\v"[which];
-        }
+        if (first_only)
+            break;
     }
     return bytes;
 }

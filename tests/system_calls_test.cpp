@@ -41,9 +41,9 @@ plot_view view_of(const std::vector<system_call>& calls, const std::string& name
     for (std::size_t i = 0; i < calls.size(); ++i) {
         const system_call& call = calls[i];
         const std::string plain = plain_call_name(call.name);
-        if (plain == "write" && first_argument(call) == 1)
+        if ((plain == "write" || plain == "writev") && first_argument(call) == 1)
             view.messages.push_back(i);
-        if (view.open == calls.size() && plain == "open" && first_string(call) == name) {
+        if (view.open == calls.size() && plain == "open" && quoted_bytes(call, true) == name) {
             view.open = i;
             view.descriptor = call.result;
             view.on_plot.push_back(i);
@@ -213,7 +213,7 @@ TEST_P(SystemCalls, OnThePlotAndTheOutputAreTheJobsAlone)
     ASSERT_EQ(view.messages.size(), 1u) << names_of(calls);
     const system_call& said = calls[view.messages[0]];
     const std::string message = kind.message(name);
-    EXPECT_EQ(first_string(said), message);
+    EXPECT_EQ(quoted_bytes(said), message);
     EXPECT_EQ(said.result, output_closed ? -1 : static_cast<long long>(message.size()));
     EXPECT_GT(view.messages[0], view.on_plot.back()) << "said while the plot was open";
 }
@@ -226,19 +226,26 @@ INSTANTIATE_TEST_SUITE_P(
                std::get<1>(test.param).title;
     });
 
-// The last arguments of a read or write, and what it returned: "14@0=14"
-// for 14 bytes at offset 0, "20=20" for a write, which names no offset.
+// How much a read or write moved, and what it returned: "14@0=14" for 14
+// bytes at offset 0; "20=20" for the 20 bytes of a message, which names
+// no offset.
 std::string count_offset_result(const system_call& call)
 {
     std::vector<std::string> args;
     std::istringstream fields(call.args);
     for (std::string field; std::getline(fields, field, ',');)
         args.push_back(field.substr(field.find_first_not_of(' ')));
-    const bool offset = plain_call_name(call.name) != "write";
-    std::string shown = args.at(args.size() - (offset ? 2 : 1));
-    if (offset)
-        shown += "@" + args.back();
-    return shown + "=" + std::to_string(call.result);
+    const std::string plain = plain_call_name(call.name);
+    if (plain == "writev") {
+        long long total = 0;
+        for (std::size_t at = call.args.find("iov_len="); at != std::string::npos;
+             at = call.args.find("iov_len=", at + 1))
+            total += std::strtoll(call.args.c_str() + at + 8, nullptr, 10);
+        return std::to_string(total) + "=" + std::to_string(call.result);
+    }
+    const std::string moved =
+        plain == "write" ? args.back() : args.at(args.size() - 2) + "@" + args.back();
+    return moved + "=" + std::to_string(call.result);
 }
 
 std::string hex(const std::string& bytes)
@@ -288,11 +295,11 @@ TEST_P(MadeUpCall, IsMetAsTheSystemMeantIt)
     const fs::path log = scratch / "calls.log";
     // Only the plot's calls are traced and made up, or only the writes: the
     // loader's reads are none of the program's.
-    const bool message = std::string(c.call) == "write";
+    const bool message = std::string(c.call) == "writev";
     std::vector<std::string> argv = {timeout, "10", strace, "-qq", "-xx", "-s", "65536",
                                      "-o", log.string(), "-E", "ASAN_OPTIONS=detect_leaks=0"};
     if (message)
-        argv.insert(argv.end(), {"-e", "trace=write"});
+        argv.insert(argv.end(), {"-e", "trace=writev"});
     else
         argv.insert(argv.end(), {"-P", file.string()});
     argv.insert(argv.end(), {"-e", std::string("inject=") + c.call + ":" + c.inject,
@@ -307,7 +314,7 @@ TEST_P(MadeUpCall, IsMetAsTheSystemMeantIt)
     for (const system_call& call : parse_strace_log(read_file(log)))
         if (call.name == c.call) {
             made += (made.empty() ? "" : " ") + count_offset_result(call);
-            last_moved = first_string(call);
+            last_moved = quoted_bytes(call);
         }
     EXPECT_EQ(made, c.calls);
     EXPECT_EQ(last_moved, c.last_moved);
@@ -336,11 +343,11 @@ INSTANTIATE_TEST_SUITE_P(
         // strace made the first write up: only the second reached the file.
         made_up_call{"WriteStopsShort", "pwrite64", "retval=7:when=1", 0, success,
                      quattro.substr(0, 7) + fixed_tail + plot_body, "14@0=7 7@7=7", fixed_tail},
-        made_up_call{"MessageInterrupted", "write", "error=EINTR:when=1", 0, success,
+        made_up_call{"MessageInterrupted", "writev", "error=EINTR:when=1", 0, success,
                      fixed_plot, "20=-1 20=20", success_message},
-        made_up_call{"MessageTakesNothing", "write", "retval=0", 0, nothing, fixed_plot, "20=0",
+        made_up_call{"MessageTakesNothing", "writev", "retval=0", 0, nothing, fixed_plot, "20=0",
                      success_message},
-        made_up_call{"MessageStopsShort", "write", "retval=5:when=1", 0,
+        made_up_call{"MessageStopsShort", "writev", "retval=5:when=1", 0,
                      success_but_five, fixed_plot, "20=5 15=15",
                      success_message.substr(5)}),
     [](const auto& test) { return std::string(test.param.title); });

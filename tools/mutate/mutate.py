@@ -197,8 +197,10 @@ def source_files():
 
 
 def sync_tree(tree, names):
-    """Copies what differs, so that unchanged files keep their times and stay built."""
+    """Copies what differs, so that unchanged files keep their times and stay built.
+    Returns the names copied."""
     wanted = set(names)
+    changed = []
     for name in names:
         source, copy = REPO / name, tree / name
         content = source.read_bytes()
@@ -207,12 +209,14 @@ def sync_tree(tree, names):
         copy.parent.mkdir(parents=True, exist_ok=True)
         copy.write_bytes(content)
         shutil.copymode(source, copy)
+        changed.append(name)
     for path in list(tree.rglob("*")):
         relative = path.relative_to(tree)
         if relative.parts[0].startswith("build"):
             continue
         if path.is_file() and str(relative) not in wanted:
             path.unlink()
+    return changed
 
 
 class SuiteBroken(Exception):
@@ -242,7 +246,12 @@ class Worker:
                         WINEPREFIX=str(self.root / "wine"), WINEDEBUG="-all",
                         CMAKE_BUILD_PARALLEL_LEVEL="2")
         self.env.pop("MAKEFLAGS", None)
-        sync_tree(self.tree, names)
+        # A toolchain file or a preset counts only when a build is
+        # configured: then the builds start afresh.
+        changed = sync_tree(self.tree, names)
+        if any(name.startswith("cmake/") or name == "CMakePresets.json" for name in changed):
+            for build in BUILDS.values():
+                shutil.rmtree(self.tree / build.build_dir, ignore_errors=True)
         self.baseline = {}  # build -> seconds its suite took without an edit
         self.lock_free_log = self.root / "setup.log"
 
