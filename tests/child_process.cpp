@@ -1,5 +1,6 @@
 #include "child_process.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -181,8 +182,12 @@ child_result run_child(const std::vector<std::string>& argv, const fs::path& cwd
     std::string* sinks[2] = {&result.out, &result.err};
     int open_streams = 2;
     while (open_streams > 0) {
-        if (poll(fds, 2, -1) < 0)
+        // A signal to the test itself (a lease it holds being broken) is no failure.
+        if (poll(fds, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
             fail("poll");
+        }
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || fds[i].revents == 0)
                 continue;
@@ -199,7 +204,10 @@ child_result run_child(const std::vector<std::string>& argv, const fs::path& cwd
     }
 
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid)
+    pid_t waited = 0;
+    while ((waited = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+    }
+    if (waited != pid)
         fail("waitpid");
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;

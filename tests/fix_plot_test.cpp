@@ -129,6 +129,14 @@ const core_case cases[] = {
     // A system that cannot tell the size first finds it in a short read.
     {"ShortReadIsNoMatch", quattro.substr(0, 13), [](auto& s) { s.size_known = false; }, 1,
      not_fixable("p.prn"), quattro.substr(0, 13), "examine read close"},
+    {"EmptyAndItsSizeUnknown", "", [](auto& s) { s.size_known = false; }, 1,
+     not_fixable("p.prn"), "", "examine read close"},
+    // The plot shrank after it was examined: fewer bytes than asked for, or
+    // none, are no match, whatever the buffer held.
+    {"ShrinksBeforeTheRead", plot, [](auto& s) { s.read_gets = 7; }, 1, not_fixable("p.prn"),
+     plot, "examine read close"},
+    {"ShrinksToNothingBeforeTheRead", plot, [](auto& s) { s.read_gets = 0; }, 1,
+     not_fixable("p.prn"), plot, "examine read close"},
     {"DiffersAtTheFirstByte", "X" + quattro, {}, 1, not_fixable("p.prn"), "X" + quattro,
      "examine read close"},
     {"AlreadyFixed", fixed + plot_body, {}, 1, not_fixable("p.prn"), fixed + plot_body,
@@ -237,6 +245,23 @@ TEST(Core, AHeaderWriteThatStopsAnywhereIsUndone)
         memory_state& again = fresh_system(left);
         EXPECT_EQ(tarvek::fix_plot<memory_os>("p.prn"), 0);
         EXPECT_EQ(again.bytes, fixed + plot_body);
+    }
+}
+
+// Each of the 14 bytes counts: a plot that differs from the Quattro header
+// in any one of them is left as it is.
+// Kills: core/header-check-skips-first-byte, core/header-check-skips-last-byte.
+TEST(Core, EveryByteOfTheHeaderCounts)
+{
+    for (std::size_t at = 0; at < tarvek::header_size; ++at) {
+        SCOPED_TRACE("byte " + std::to_string(at) + " differs");
+        std::string other = plot;
+        other[at] = static_cast<char>(other[at] ^ 0x20);
+        memory_state& system = fresh_system(other);
+        EXPECT_EQ(tarvek::fix_plot<memory_os>("p.prn"), 1);
+        EXPECT_EQ(system.said, not_fixable("p.prn"));
+        EXPECT_EQ(system.bytes, other);
+        EXPECT_EQ(system.writes, 0);
     }
 }
 

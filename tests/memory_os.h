@@ -1,6 +1,11 @@
 // A system whose one file lives in memory and whose every call can be made
 // to fail, for the shared core's unit tests and its fuzz target.  It keeps
 // a record of what the core asked for and what it said.
+//
+// It is adversarial: whatever bytes of a buffer a read does not deliver,
+// after a short read, an empty one or an error, it fills with the bytes the
+// core hopes to find there, so that a core that trusts a count it was not
+// given passes no test.
 #pragma once
 
 #include <algorithm>
@@ -28,6 +33,9 @@ struct memory_state {
     tarvek::plot_kind kind = tarvek::plot_kind::disk_file;
     bool size_known = true;  // as on DOS, a short disk file may show only when read
     bool read_fails = false;
+    // At most this many bytes the header's read delivers, however long the
+    // plot: it shrank after it was examined.
+    int read_gets = static_cast<int>(tarvek::header_size);
     bool reads_back = true;  // as DOS does; POSIX and Windows answer not_read_back
     long write_stops_after = -1;  // every write ends after this many bytes
     std::vector<write_fault> faults;  // by write, from the first
@@ -37,6 +45,7 @@ struct memory_state {
     int opens_made = 0;
     int reads = 0;
     int writes = 0;
+    const unsigned char* last_written = nullptr;  // a header of the core's, 14 bytes
     int closes = 0;
     std::string calls;  // every call on the open plot, in order
     bool said_while_open = false;
@@ -49,6 +58,16 @@ struct memory_os {
     static constexpr plot no_plot = -1;
 
     static inline memory_state the;
+
+    // What a careless core would take for the header it wants: the bytes
+    // from offset got on.
+    static int deliver(tarvek::header& header, std::size_t got, const unsigned char* wanted)
+    {
+        std::copy(the.bytes.begin(), the.bytes.begin() + static_cast<long>(got), header.data());
+        if (wanted != nullptr)
+            std::copy(wanted + got, wanted + tarvek::header_size, header.data() + got);
+        return static_cast<int>(got);
+    }
 
     // The fault of the latest write, if any.
     static write_fault fault()
@@ -79,16 +98,21 @@ struct memory_os {
         call("read");
         ++the.reads;
         the.furthest_read = tarvek::header_size;
-        if (the.read_fails)
+        const unsigned char* const hoped_for = tarvek::quattro_header.data();
+        if (the.read_fails) {
+            deliver(header, 0, hoped_for);
             return tarvek::unreadable;
-        const std::size_t got = std::min(tarvek::header_size, the.bytes.size());
-        the.bytes.copy(reinterpret_cast<char*>(header.data()), got);
-        return static_cast<int>(got);
+        }
+        return deliver(header,
+                       std::min({tarvek::header_size, the.bytes.size(),
+                                 static_cast<std::size_t>(std::max(the.read_gets, 0))}),
+                       hoped_for);
     }
     static std::size_t write_at_start(plot, const unsigned char* bytes, std::size_t count)
     {
         call("write");
         ++the.writes;
+        the.last_written = bytes;
         const write_fault f = fault();
         std::size_t went_out = count;
         for (const long stop : {the.write_stops_after, f.stops_after})
@@ -110,16 +134,22 @@ struct memory_os {
     static int read_back(plot, tarvek::header& header)
     {
         call("read-back");
-        if (!the.reads_back)
+        // The core writes whole headers' bytes: the 14 it hopes to see.
+        const unsigned char* const hoped_for = the.last_written;
+        if (!the.reads_back) {
+            deliver(header, 0, hoped_for);
             return tarvek::not_read_back;
+        }
         the.furthest_read = tarvek::header_size;
         const write_fault f = fault();
-        if (f.read_back_gets == tarvek::unreadable)
+        if (f.read_back_gets == tarvek::unreadable) {
+            deliver(header, 0, hoped_for);
             return tarvek::unreadable;
-        const std::size_t got = std::min(
-            {tarvek::header_size, the.bytes.size(), static_cast<std::size_t>(f.read_back_gets)});
-        the.bytes.copy(reinterpret_cast<char*>(header.data()), got);
-        return static_cast<int>(got);
+        }
+        return deliver(header,
+                       std::min({tarvek::header_size, the.bytes.size(),
+                                 static_cast<std::size_t>(std::max(f.read_back_gets, 0))}),
+                       hoped_for);
     }
     static bool close(plot)
     {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <initializer_list>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -82,17 +83,16 @@ TEST(PseudoFile, KernelSettingIsNeitherReadNorChanged)
     EXPECT_EQ(result.status, 1);
 }
 
-// A sysfs file has a size, so only its file system gives it away: not a
-// byte of it is read.
-TEST(PseudoFile, SysfsFileIsNotRead)
+// A kernel file that has a size, so that only its file system gives it
+// away: not a byte of it is read.  The first of the candidates that this
+// user may open for writing and that is long enough to be read.
+void expect_pseudo_file_not_read(std::initializer_list<const char*> candidates)
 {
     const std::string strace = find_program("strace");
     if (strace.empty())
         GTEST_SKIP() << "strace is not installed";
     std::string setting;
-    for (const char* candidate : {"/sys/kernel/mm/transparent_hugepage/enabled",
-                                  "/sys/kernel/mm/transparent_hugepage/defrag",
-                                  "/sys/kernel/mm/ksm/run", "/sys/power/state"}) {
+    for (const char* candidate : candidates) {
         struct stat status = {};
         if (stat(candidate, &status) == 0 && S_ISREG(status.st_mode) && status.st_size >= 14 &&
             access(candidate, R_OK | W_OK) == 0) {
@@ -101,7 +101,7 @@ TEST(PseudoFile, SysfsFileIsNotRead)
         }
     }
     if (setting.empty())
-        GTEST_SKIP() << "no sysfs file here that this user may open for writing";
+        GTEST_SKIP() << "no such file here that this user may open for writing";
     scratch_dir scratch;
     const std::string log = (scratch / "strace.log").string();
     const child_result result = run_child(
@@ -114,6 +114,20 @@ TEST(PseudoFile, SysfsFileIsNotRead)
         EXPECT_TRUE(call.name.find("read") == std::string::npos &&
                     call.name.find("write") == std::string::npos)
             << call.name << "(" << call.args << ")";
+}
+
+TEST(PseudoFile, SysfsFileIsNotRead)
+{
+    expect_pseudo_file_not_read({"/sys/kernel/mm/transparent_hugepage/enabled",
+                                 "/sys/kernel/mm/transparent_hugepage/defrag",
+                                 "/sys/kernel/mm/ksm/run", "/sys/power/state"});
+}
+
+// Most proc files say they are empty; these few have a size.
+// Kills: posix/proc-forgotten.
+TEST(PseudoFile, ProcFileIsNotRead)
+{
+    expect_pseudo_file_not_read({"/proc/cmdline", "/proc/config.gz", "/proc/bus/pci/00/00.0"});
 }
 
 TEST(SpecialFiles, TerminalIsRejectedWithoutWaitingForTyping)

@@ -10,6 +10,9 @@
 #include "strace_log.h"
 
 #ifndef _WIN32
+#include <csignal>
+#include <cstring>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -183,6 +186,54 @@ INSTANTIATE_TEST_SUITE_P(
         // Nothing can be put back after the close.
         injected_failure{"Close", {"close"}, true, header_damaged}),
     [](const auto& test) { return std::string(test.param.title); });
+
+// Another program, a file server say, holds a lease on the plot: the open
+// that must not wait is refused, and the program then waits for the holder
+// to let go, which it does as soon as the kernel asks.  Here the holder is
+// the test itself.
+int leased = -1;
+extern "C" void let_go_of_the_lease(int) { fcntl(leased, F_SETLEASE, F_UNLCK); }
+
+// Kills: posix/leased-plot-refused, posix/leased-plot-opened-without-waiting.
+TEST(Lease, ALeasedPlotIsFixedOnceItsHolderLetsGo)
+{
+    scratch_dir scratch;
+    write_file(scratch / "plot.prn", plot);
+    leased = open((scratch / "plot.prn").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(leased, 0);
+    struct sigaction asked = {};
+    struct sigaction before = {};
+    asked.sa_handler = let_go_of_the_lease;
+    ASSERT_EQ(sigaction(SIGIO, &asked, &before), 0);
+    if (fcntl(leased, F_SETLEASE, F_RDLCK) != 0) {
+        const int why = errno;
+        sigaction(SIGIO, &before, nullptr);
+        close(leased);
+        GTEST_SKIP() << "no lease can be taken here: " << std::strerror(why);
+    }
+    const child_result result = run_child({tarvek_program().string(), "plot.prn"}, scratch.path());
+    const int still_held = fcntl(leased, F_GETLEASE);
+    sigaction(SIGIO, &before, nullptr);
+    close(leased);
+    EXPECT_EQ(result.out, success_message);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(read_file(scratch / "plot.prn"), fixed + plot_body);
+    EXPECT_EQ(still_held, F_UNLCK) << "the lease was never broken";
+}
+
+// No descriptor above 2 is free: the plot, which took standard input's,
+// cannot move, and is refused rather than used there.
+// Kills: posix/failed-move-keeps-the-low-descriptor.
+TEST(Descriptors, NoneFreeAboveTheStandardOnesRefusesThePlot)
+{
+    const process_case c = {"NoneFree", {{"plot.prn", plot}}, {}, {"plot.prn"},
+                            open_failed("plot.prn"), 1, {}};
+    check_case(c, [](const scratch_dir&) -> std::vector<std::string> {
+        return {"/bin/sh", "-c", "exec 3</dev/null 4</dev/null <&-; ulimit -n 5; exec \"$0\" \"$@\"",
+                tarvek_program().string()};
+    });
+}
 
 // A file-size limit below 14 bytes lets the first bytes of the new header
 // through and refuses the rest, as a full or failing disk may: the bytes

@@ -33,6 +33,14 @@ for last in 0 1 4; do
         ld -m elf_i386 -Ttext 0x100 --oformat binary -o "$drive/$parent.COM" "$work/parent.o" ||
         { echo "the parents of the suite's own could not be built"; exit 1; }
 done
+# Parents that answer some of the program's calls as another DOS would.
+for answer in 1 2; do
+    parent=MSDOS
+    [ $answer = 2 ] && parent=HALF
+    as --32 --defsym ANSWER=$answer -o "$work/parent.o" "$here/answering_parent.s" &&
+        ld -m elf_i386 -Ttext 0x100 --oformat binary -o "$drive/$parent.COM" "$work/parent.o" ||
+        { echo "the parents of the suite's own could not be built"; exit 1; }
+done
 batch=$drive/RUN.BAT
 printf '@echo off\r\n' >"$batch"
 
@@ -45,6 +53,7 @@ usage='\a\nTARVEK v1.0 makes a Quattro HPGL plot file compatible with Corvantari
 success='\aTARVEK successful.\n'
 not_fixable() { printf '%s' "\\a\\n$1 is not a 'fixable' plot file, or it's already been fixed.\\n"; }
 open_failed() { printf '%s' "\\nUnable to open $1\\a\\n"; }
+write_failed() { printf '%s' "\\nUnable to write $1\\a\\n"; }
 
 cases=0 runs=0 read_only_skipped=
 titles=() expected_out=() expected_status=() run_case=()
@@ -160,6 +169,15 @@ for last in 1 4; do
         put NOTES.TXT 'Quarterly plots, fixed ones and not.\r\n'
         run_as CLOSE$last 1 '' notes.txt
 done
+# Kills: dos/device-bit-changed.
+new_case "a DOS that marks a file not yet written, as MS-DOS does: a plot is fixed"
+    put PLOT.PRN "$quattro$body"; expect PLOT.PRN "$fixed$body"
+    run_as MSDOS 0 "$success" plot.prn
+# Only what reads back tells: the header is put back, and the user told.
+# Kills: dos/read-back-dropped.
+new_case "a host that takes half of a write and reports it whole: the plot is kept"
+    put PLOT.PRN "$quattro$body"
+    run_as HALF 1 "$(write_failed plot.prn)" plot.prn
 new_case "a read-only file is refused"
     put RO.PRN "$quattro$body"
     chmod 0444 "$dir/RO.PRN"
