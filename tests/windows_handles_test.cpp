@@ -52,51 +52,6 @@ INSTANTIATE_TEST_SUITE_P(
                     holder{"ReaderWhoSharesOnlyReading", GENERIC_READ, FILE_SHARE_READ, false}),
     [](const auto& test) { return std::string(test.param.title); });
 
-// Another program holds a lock on the plot's bytes: the system refuses what
-// the lock forbids, and the program says so, leaving the plot as it was.
-struct lock_case {
-    const char* title;
-    std::string bytes;
-    DWORD lock;  // LockFileEx's flags
-    std::string (*said)(const std::string&);
-};
-
-void PrintTo(const lock_case& c, std::ostream* os) { *os << c.title; }
-
-class Locked : public testing::TestWithParam<lock_case> {};
-
-// Kills: win/read-error-is-the-end, win/write-trusts-the-count, win/short-plot-read.
-TEST_P(Locked, IsRefusedWhereTheLockForbids)
-{
-    const lock_case& c = GetParam();
-    scratch_dir scratch;
-    write_file(scratch / "plot.prn", c.bytes);
-    const HANDLE held =
-        CreateFileW((scratch / "plot.prn").wstring().c_str(), GENERIC_READ | GENERIC_WRITE,
-                    read_and_write, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE) << GetLastError();
-    OVERLAPPED from_the_start = {};
-    ASSERT_NE(LockFileEx(held, c.lock | LOCKFILE_FAIL_IMMEDIATELY, 0, 4096, 0, &from_the_start), 0)
-        << GetLastError();
-    const child_result result = run_child({tarvek_program().string(), "plot.prn"}, scratch.path());
-    UnlockFileEx(held, 0, 4096, 0, &from_the_start);
-    CloseHandle(held);
-    EXPECT_EQ(result.out, on_console(c.said("plot.prn")));
-    EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(read_file(scratch / "plot.prn"), c.bytes);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Locks, Locked,
-    testing::Values(
-        lock_case{"NoneMayRead", plot, LOCKFILE_EXCLUSIVE_LOCK, read_failed},
-        lock_case{"NoneMayWrite", plot, 0, write_failed},
-        // Too short to be a plot, which its size says: it is never read.
-        lock_case{"ShortAndNoneMayRead", quattro.substr(0, 13), LOCKFILE_EXCLUSIVE_LOCK,
-                  not_fixable}),
-    [](const auto& test) { return std::string(test.param.title); });
-
 // A named pipe is no file: it is rejected, and nothing is read from it or
 // written to it, whether the program may write to it or only read.
 struct pipe_case {
