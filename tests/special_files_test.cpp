@@ -222,16 +222,22 @@ TEST(Lease, ALeasedPlotIsFixedOnceItsHolderLetsGo)
     EXPECT_EQ(still_held, F_UNLCK) << "the lease was never broken";
 }
 
-// No descriptor above 2 is free: the plot, which took standard input's,
-// cannot move, and is refused rather than used there.
+// No descriptor above 2 is free (strace says so for the move): the plot,
+// which took a closed standard one (input's, or under qemu-user-static,
+// which holds that for the program's file, error's), cannot move, and is
+// refused rather than used there.
 // Kills: posix/failed-move-keeps-the-low-descriptor.
 TEST(Descriptors, NoneFreeAboveTheStandardOnesRefusesThePlot)
 {
+    const std::string strace = find_program("strace");
+    if (strace.empty())
+        GTEST_SKIP() << "strace is not installed";
     const process_case c = {"NoneFree", {{"plot.prn", plot}}, {}, {"plot.prn"},
                             open_failed("plot.prn"), 1, {}};
-    check_case(c, [](const scratch_dir&) -> std::vector<std::string> {
-        return {"/bin/sh", "-c", "exec 3</dev/null 4</dev/null <&-; ulimit -n 5; exec \"$0\" \"$@\"",
-                tarvek_program().string()};
+    check_case(c, [&](const scratch_dir& scratch) -> std::vector<std::string> {
+        return {strace, "-qq", "-o", "/dev/null", "-E", "ASAN_OPTIONS=detect_leaks=0", "-P",
+                (scratch / "plot.prn").string(), "-e", "inject=fcntl,?fcntl64:error=EMFILE",
+                "/bin/sh", "-c", "exec \"$0\" \"$@\" <&- 2>&-", tarvek_program().string()};
     });
 }
 

@@ -229,6 +229,7 @@ class Outcome:
     verdict: str  # killed, survived, does-not-build
     by: str = ""  # the build whose suite caught it, and how
     seconds: float = 0.0
+    suites: dict = dataclasses.field(default_factory=dict)  # build -> whether its suite failed
 
 
 class Worker:
@@ -356,6 +357,7 @@ class Worker:
         path = self.tree / edit.file
         pristine = (REPO / edit.file).read_text()
         caught = []
+        suites = {}
         try:
             for build in BUILDS_OF_LAYER[layer]:
                 self.prepare(build, layer)
@@ -364,6 +366,7 @@ class Worker:
                 if self.compile(build, log).status != 0:
                     return Outcome(edit, "does-not-build", build, time.monotonic() - started)
                 verdict = self.judge(build, layer, log)
+                suites[build] = bool(verdict)
                 if verdict:
                     caught.append(f"{build}: {verdict}")
                     if not every_suite:
@@ -371,7 +374,7 @@ class Worker:
         finally:
             path.write_text(pristine)
         verdict = "killed" if caught else "survived"
-        return Outcome(edit, verdict, "; ".join(caught), time.monotonic() - started)
+        return Outcome(edit, verdict, "; ".join(caught), time.monotonic() - started, suites)
 
     def judge(self, build, layer, log):
         """How the suite caught the edit, or "" if it passed."""
@@ -419,7 +422,7 @@ def line_of(edit):
     return source[: source.find(edit.find)].count("\n") + 1
 
 
-def report(outcomes, edits, seconds):
+def report(outcomes, edits, seconds, every_suite):
     layers = ["core", "posix", "win", "dos"]
     print("\nlayer   tried  killed  equivalent  survived  other")
     for layer in layers + ["all"]:
@@ -432,6 +435,13 @@ def report(outcomes, edits, seconds):
         other = len(mine) - killed - equivalent - survived
         print(f"{layer:7} {len(mine):5}  {killed:6}  {equivalent:10}  {survived:8}  {other:5}")
     print(f"({len(outcomes)} of {len(edits)} edits in {seconds:.0f} s)")
+    if every_suite:
+        print("\nsuite    edits run  failed on  (edits not marked equivalent)")
+        for build in BUILDS:
+            ran = [o for o in outcomes if build in o.suites and not o.edit.equivalent]
+            if ran:
+                failed = sum(o.suites[build] for o in ran)
+                print(f"{build:8} {len(ran):9}  {failed:9}")
 
     faults = False
     for title, pick in (
@@ -524,7 +534,7 @@ def main():
         pool.shutdown(wait=True, cancel_futures=True)
         for worker in workers:
             worker.close()
-    faults = report(outcomes, edits, time.monotonic() - started)
+    faults = report(outcomes, edits, time.monotonic() - started, args.every_suite)
     print(f"\nlogs: {work / 'logs'}")
     return 1 if faults else 0
 
