@@ -6,6 +6,7 @@
 // /bin/true makes (counted in startup_test.cpp).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "process_case.h"
@@ -106,6 +107,13 @@ TEST_P(Budget, MakesExactlyTheCallsTheJobNeeds)
             close_at = i;
     ASSERT_LT(close_at, run.size()) << names_of(run);
     std::vector<system_call> after(run.begin() + static_cast<long>(close_at) + 1, run.end());
+    // Under qemu-user, strace traces the emulator, whose own heap may grow
+    // as it translates the last of the program: a brk the program cannot
+    // make on the host, since the emulator keeps the guest's to itself.
+    if (program_is_emulated)
+        after.erase(std::remove_if(after.begin(), after.end(),
+                                   [](const system_call& call) { return call.name == "brk"; }),
+                    after.end());
     ASSERT_EQ(names_of(after), "write exit_group ");
     const std::string rejected = not_fixable(file.string());
     EXPECT_TRUE(ends_with(after[0].args, ", " + std::to_string(rejected.size()))) << after[0].args;
