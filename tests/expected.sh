@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2034 # the runners that source it use them
 # What the shell runners expect of the program, written out apart from its
 # own constants: the two headers, a plot body, and every message, as
 # printf %b strings with \n for the line end.

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The ways of a table of DOS cases, for the runners that source this file
 # (run_cases.sh, ../hostile/dos_cases.sh): each case's files, the runs of
 # the program in one DOSBox session, and the judgement of what a user

@@ -59,7 +59,7 @@ btrfs)
     # so it cannot read back, though the plot is as it was.
     full_btrfs_make "$work/btrfs.img" "$work/btrfs"
     new_case "a full copy-on-write disk keeps the plot, said to be maybe damaged" \
-        "$work/btrfs/plots" 'D:\'
+        "$work/btrfs/plots" "D:\\"
         put PLOT.PRN "$quattro$body"
         run 1 "$(damaged D:PLOT.PRN)" D:PLOT.PRN
     full_btrfs_fill "$work/btrfs"

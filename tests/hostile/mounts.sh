@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Hostile file systems, made by the runner that sources this file and
 # undone when it exits, whichever way it exits: the suite's own FUSE file
 # system (faulty_fs/faulty_fs.cpp) with its faults chosen at mount time,
@@ -24,6 +25,7 @@ hostile_begin() {
     work=$(mktemp -d)
     chmod 755 "$work"
     trap hostile_end EXIT
+    trap 'exit 130' INT TERM HUP
 }
 
 # Unmounted in the reverse order, so that a mount inside another goes

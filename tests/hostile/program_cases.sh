@@ -52,7 +52,7 @@ begin_case() {
 
 # run_in DIR STATUS OUTPUT: the program on plot.prn from DIR.
 run_in() {
-    (cd "$1" && exec "${command[@]}" plot.prn) >"$work/out" 2>"$work/err"
+    (cd "$1" && exec timeout 60 "${command[@]}" plot.prn) >"$work/out" 2>"$work/err"
     local status=$?
     [ "$status" = "$2" ] || fail "the status is $status, not $2"
     bytes_of "$3" >"$work/want"
