@@ -1,9 +1,9 @@
 // The cost promise, kept by the system calls themselves, on a plot of a
 // mebibyte: on the plot exactly open, fstat, fstatfs, one read of 14 bytes
 // at offset 0, one write of 14 bytes at offset 0 (none on a rejected plot)
-// and close; after the close one write of the whole message; and in all no
-// more than nine calls beyond what starting /bin/true makes (counted
-// in startup_test.cpp).
+// and close; after the close one write of the whole message, whatever the
+// name's length; and in all no more than eight calls beyond what starting
+// /bin/true makes (counted in startup_test.cpp).
 #include <gtest/gtest.h>
 
 #include <map>
@@ -106,9 +106,9 @@ TEST_P(Budget, MakesExactlyTheCallsTheJobNeeds)
             close_at = i;
     ASSERT_LT(close_at, run.size()) << names_of(run);
     std::vector<system_call> after(run.begin() + static_cast<long>(close_at) + 1, run.end());
-    ASSERT_EQ(names_of(after), "write exit_group ");
+    ASSERT_EQ(names_of(after), "writev exit_group ");
     const std::string rejected = not_fixable(file.string());
-    EXPECT_TRUE(ends_with(after[0].args, ", " + std::to_string(rejected.size()))) << after[0].args;
+    EXPECT_EQ(after[0].args.rfind("1, ", 0), 0u) << after[0].args;
     EXPECT_EQ(after[0].result, static_cast<long long>(rejected.size()));
 }
 

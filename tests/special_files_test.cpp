@@ -1,6 +1,6 @@
 // Files the table of cases cannot describe: a read-only file, a plot past
-// 4 GiB, a header write that stops part-way, and an examination, read,
-// write and close that the system refuses.
+// 4 GiB, a header write that stops part-way, an examination, read, write
+// and close that the system refuses, and a restore that fails.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -180,7 +180,8 @@ INSTANTIATE_TEST_SUITE_P(
         injected_failure{"Read", {"pread64"}, false, read_failed},
         // Nothing went out, so there is nothing to put back.
         injected_failure{"Write", {"pwrite64"}, false, write_failed},
-        injected_failure{"Close", {"close"}, true, write_failed}),
+        // Nothing can be put back after the close.
+        injected_failure{"Close", {"close"}, true, header_damaged}),
     [](const auto& test) { return std::string(test.param.title); });
 
 // A file-size limit below 14 bytes lets the first bytes of the new header
@@ -212,6 +213,51 @@ TEST(PartialWrite, IsUndoneAndTheNextRunFixesThePlot)
     EXPECT_EQ(again.status, 0);
     EXPECT_EQ(read_file(scratch / "plot.prn"), fixed + plot_body);
 }
+
+// A write cut short by a file-size limit, then a restore that fails too
+// or a close that fails after it: the plot may be neither Quattro's nor
+// fixed, and the one message says so.
+struct unconfirmed_restore {
+    const char* title;
+    const char* injected;  // strace's inject= on the plot's calls
+    std::string left;      // the plot afterwards
+};
+
+void PrintTo(const unconfirmed_restore& r, std::ostream* os) { *os << r.title; }
+
+class UnconfirmedRestore : public testing::TestWithParam<unconfirmed_restore> {};
+
+TEST_P(UnconfirmedRestore, SaysTheHeaderMayBeDamaged)
+{
+    const std::string strace = find_program("strace");
+    const std::string prlimit = find_program("prlimit");
+    if (strace.empty() || prlimit.empty())
+        GTEST_SKIP() << "strace or prlimit (util-linux) is not installed";
+    const unconfirmed_restore& r = GetParam();
+    const fs::path log = fs::temp_directory_path() / ("tarvek-strace-" + std::to_string(getpid()));
+    const process_case c = {r.title, {{"plot.prn", plot}}, {}, {"plot.prn"},
+                            header_damaged("plot.prn"), 1, {{"plot.prn", r.left}}};
+    check_case(c, [&](const scratch_dir& scratch) -> std::vector<std::string> {
+        return {strace, "-E", "ASAN_OPTIONS=detect_leaks=0", "-o", log.string(), "-P",
+                (scratch / "plot.prn").string(), "-e", "trace=pwrite64,close",
+                "-e", std::string("inject=") + r.injected,
+                prlimit, "--fsize=7", tarvek_program().string()};
+    });
+    const std::string trace = read_file(log);
+    fs::remove(log);
+    // The header's 7 bytes, its refused rest, the restore, the close.
+    EXPECT_EQ(count_calls(trace, {"pwrite64", "close"}), 4u) << trace;
+    EXPECT_NE(trace.find("(INJECTED)"), std::string::npos) << trace;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, UnconfirmedRestore,
+    testing::Values(
+        // The first 7 bytes of the new header stay: ESC . ( I N ; P P ; ...
+        unconfirmed_restore{"RestoreRefused", "pwrite64:error=EFBIG:when=3",
+                            fixed.substr(0, 7) + plot.substr(7)},
+        unconfirmed_restore{"CloseFailsAfterTheRestore", "close:error=EIO", plot}),
+    [](const auto& test) { return std::string(test.param.title); });
 
 #endif
 
