@@ -71,7 +71,7 @@ btrfs)
 esac
 
 if ! judge_cases; then
-    echo "$failures of $runs runs in $cases cases failed"
+    echo "$failures failures in $runs runs in $cases cases"
     exit 1
 fi
 echo "all $runs runs in $cases cases on $fs passed in DOSBox"

@@ -54,13 +54,13 @@ faulty_mount() {
         skip "the suite's FUSE file system was not built: libfuse3 was not found (Debian: libfuse3-dev)"
     mkdir -p "$2"
     "$faulty_fs" ${4:+"$4"} --writes="$3" "$1" "$2" -f -s 2>>"$work/faulty_fs.log" &
-    helpers+=($!)
+    local helper=$! tries
+    helpers+=("$helper")
     mounted+=("$2")
-    # The helper mounts once it has started; up to ten seconds.
-    local tries
+    # The helper mounts once it has started: up to ten seconds.
     for ((tries = 0; tries < 1000; tries++)); do
         mountpoint -q "$2" && return 0
-        kill -0 "$!" 2>/dev/null || break
+        kill -0 "$helper" 2>/dev/null || break
         sleep 0.01
     done
     echo "the FUSE file system did not mount at $2:"
@@ -69,8 +69,8 @@ faulty_mount() {
 }
 
 # Unmounting writes back whatever the kernel still held and ends the
-# helper, so that the folder then shows every write it was given.  Wine's
-# server may hold the file a moment after the program has gone.
+# helper, so that the folder then shows every write it was given.  A mount
+# still busy is waited for, up to two seconds.
 faulty_unmount() {
     local tries
     for ((tries = 0; tries < 200; tries++)); do
@@ -86,9 +86,10 @@ faulty_unmount() {
 }
 
 # full_btrfs_make IMAGE MOUNTPOINT: a fresh btrfs of 16 MiB, data and
-# metadata mixed as small ones are, on a loop device ($btrfs_loop), mounted.  No file
-# data is kept inline in the metadata: a plot's bytes live in a data block
-# of their own, which copy-on-write must replace to change one byte.
+# metadata mixed as small ones are, mounted from the loop device
+# $btrfs_loop.  No file data is kept inline in the metadata: a plot's bytes
+# live in a data block of their own, which copy-on-write must replace to
+# change one byte.
 full_btrfs_make() {
     need_root "a loop-mounted btrfs image"
     command -v mkfs.btrfs >/dev/null || skip "btrfs-progs is not installed"
@@ -114,7 +115,8 @@ full_btrfs_fill() {
     for ((rounds = 0; rounds < 20; rounds++)); do
         while dd if=/dev/zero of="$1/.fill" bs=4k count=1 oflag=append conv=notrunc 2>/dev/null; do :; done
         sync -f "$1"
-        if ! printf '%14s' '' | dd of="$probe" bs=14 count=1 conv=notrunc 2>"$work/probe.log"; then
+        if ! printf '%14s' '' | dd of="$probe" bs=14 count=1 iflag=fullblock conv=notrunc \
+            2>"$work/probe.log"; then
             grep -q 'No space left on device' "$work/probe.log" && return 0
             echo "overwriting on the full btrfs failed otherwise: $(cat "$work/probe.log")"
             exit 1

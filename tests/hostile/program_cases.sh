@@ -130,4 +130,4 @@ if [ "$failures" -gt 0 ]; then
     echo "$failures failures in $cases cases on $fs"
     exit 1
 fi
-echo "all $cases cases on $fs passed"
+echo "all cases on $fs passed ($cases)"
