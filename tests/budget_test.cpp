@@ -139,4 +139,42 @@ TEST(Budget, AShortPlotIsNotRead)
     EXPECT_EQ(names_of(parse_strace_log(read_file(log))), "open fstat close ");
 }
 
+// Whatever the name's length, up to the longest argument Linux passes
+// (MAX_ARG_STRLEN, 128 KiB with its zero byte), the message is one call
+// on standard output: a log opened with O_APPEND keeps it whole.
+TEST(Budget, AMessageWithALongNameIsOneCall)
+{
+    const std::string strace = find_program("strace");
+    if (strace.empty())
+        GTEST_SKIP() << "strace is not installed";
+    scratch_dir scratch;
+    write_file(scratch / "plot.prn", fixed + ";");
+    const fs::path log = scratch / "strace.log";
+    std::string path_long;  // a fixed plot, the longest name a path may be
+    while (path_long.size() + 2 + 8 < 4096)
+        path_long += "./";
+    path_long += "plot.prn";
+    std::string argument_long;  // no such file: too long a path
+    while (argument_long.size() + 2 + 11 <= 131071)
+        argument_long += "./";
+    argument_long += "missing.prn";
+    const std::pair<std::string, std::string> cases[] = {
+        {path_long, not_fixable(path_long)}, {argument_long, open_failed(argument_long)}};
+    for (const auto& [name, message] : cases) {
+        SCOPED_TRACE("a name of " + std::to_string(name.size()) + " bytes");
+        const child_result result =
+            run_child({strace, "-qq", "-s", "0", "-e", "trace=write,writev,pwrite64,pwritev",
+                       "-o", log.string(), tarvek_program().string(), name},
+                      scratch.path());
+        EXPECT_EQ(result.out, message);
+        EXPECT_EQ(result.status, 1);
+        std::vector<system_call> on_output;
+        for (const system_call& call : parse_strace_log(read_file(log)))
+            if (call.args.rfind("1, ", 0) == 0)
+                on_output.push_back(call);
+        ASSERT_EQ(on_output.size(), 1u) << names_of(on_output);
+        EXPECT_EQ(on_output[0].result, static_cast<long long>(message.size()));
+    }
+}
+
 }  // namespace

@@ -1,17 +1,25 @@
 // Files the table of cases cannot describe: a read-only file, a plot past
-// 4 GiB, a header write that stops part-way, an examination, read, write
-// and close that the system refuses, and a restore that fails.
+// 4 GiB, a leased plot, a header write that stops part-way, an
+// examination, read, write and close that the system refuses, and a
+// restore that fails.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fstream>
+#include <optional>
+#include <stdexcept>
 
 #include "process_case.h"
 #include "strace_log.h"
 
 #ifndef _WIN32
+#include <csignal>
+#include <cstring>
+#include <ctime>
+
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -183,6 +191,92 @@ INSTANTIATE_TEST_SUITE_P(
         // Nothing can be put back after the close.
         injected_failure{"Close", {"close"}, true, header_damaged}),
     [](const auto& test) { return std::string(test.param.title); });
+
+#ifdef F_SETLEASE
+// Another process with a read lease on a file, as a file server holds an
+// oplock or a delegation for a client: when the kernel tells it (SIGIO)
+// that someone wants the file, it lets go at once.
+class lease_holder {
+public:
+    explicit lease_holder(const fs::path& file)
+    {
+        int ready[2];
+        if (pipe2(ready, O_CLOEXEC) != 0)
+            throw std::runtime_error("pipe failed");
+        const std::string name = file.string();
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(ready[0]);
+            sigset_t io;
+            sigemptyset(&io);
+            sigaddset(&io, SIGIO);
+            sigprocmask(SIG_BLOCK, &io, nullptr);
+            const int fd = open(name.c_str(), O_RDONLY);
+            int refusal = 0;
+            if (fd < 0 || fcntl(fd, F_SETLEASE, F_RDLCK) != 0)
+                refusal = errno;
+            if (write(ready[1], &refusal, sizeof refusal) != sizeof refusal || refusal != 0)
+                _exit(1);
+            // Far below the kernel's own lease-break time, far above a run.
+            const timespec limit = {30, 0};
+            const int signal = sigtimedwait(&io, nullptr, &limit);
+            fcntl(fd, F_SETLEASE, F_UNLCK);
+            _exit(signal == SIGIO ? 0 : 2);
+        }
+        close(ready[1]);
+        if (pid_ < 0 || read(ready[0], &refusal_, sizeof refusal_) != sizeof refusal_)
+            refusal_ = -1;
+        close(ready[0]);
+    }
+    ~lease_holder()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    lease_holder(const lease_holder&) = delete;
+    lease_holder& operator=(const lease_holder&) = delete;
+
+    // Why the lease could not be taken, or nothing if it is held.
+    std::string refusal() const
+    {
+        return refusal_ == 0 ? "" : refusal_ < 0 ? "the holder did not start" : std::strerror(refusal_);
+    }
+    // Whether it was asked to let go, and did.
+    bool let_go()
+    {
+        int status = 0;
+        const bool ended = waitpid(pid_, &status, 0) == pid_;
+        pid_ = -1;
+        return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int refusal_ = 0;
+};
+
+TEST(SpecialFiles, LeasedPlotIsWaitedForAndFixed)
+{
+    {
+        scratch_dir probe;
+        write_file(probe / "probe.prn", plot);
+        const lease_holder holder(probe / "probe.prn");
+        if (!holder.refusal().empty())
+            GTEST_SKIP() << "this system refuses a lease here: " << holder.refusal();
+    }
+    std::optional<lease_holder> holder;
+    const process_case c = {"Leased", {{"plot.prn", plot}}, {}, {"plot.prn"}, success_message, 0,
+                            {{"plot.prn", fixed + plot_body}}};
+    check_case(c, [&holder](const scratch_dir& scratch) {
+        holder.emplace(scratch / "plot.prn");
+        return run_directly(scratch);
+    });
+    ASSERT_EQ(holder->refusal(), "");
+    EXPECT_TRUE(holder->let_go()) << "the holder was never asked to let go";
+}
+#endif
 
 // A file-size limit below 14 bytes lets the first bytes of the new header
 // through and refuses the rest, as a full or failing disk may: the bytes

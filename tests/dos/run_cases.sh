@@ -29,6 +29,20 @@ for last in 1 4; do
         ld -m elf_i386 -Ttext 0x100 --oformat binary -o "$drive/CLOSE$last.COM" "$work/parent.o" ||
         { echo "the parents that close standard handles could not be built"; exit 1; }
 done
+# Parents that hand the program a command tail of their own making, whose
+# length byte (80h) lies: tail_parent NAME BYTES builds C:\NAME.COM, whose
+# child finds BYTES at 80h, the rest of the 128 bytes zero.
+tail_parent() {
+    printf '%b' "$2" >"$work/tail.bin" &&
+        as --32 -I "$work" -o "$work/tail.o" "$here/tail_parent.s" &&
+        ld -m elf_i386 -Ttext 0x100 --oformat binary -o "$drive/$1.COM" "$work/tail.o" ||
+        { echo "the parent $1 could not be built"; exit 1; }
+}
+long_name=$(printf 'A%.0s' $(seq 127))
+tail_parent PASTCR '\x7f plot.prn\r'
+tail_parent AFTERCR '\x13 plot.prn\rnotes.txt'
+tail_parent LEN255 "\\xff plot.prn\\r$(printf 'X%.0s' $(seq 117))"
+tail_parent NOCR "\\xff$long_name"
 read_only_skipped=
 
 new_case "no argument shows the usage";        run 1 "$usage"
@@ -110,6 +124,19 @@ for last in 1 4; do
         put NOTES.TXT 'Quarterly plots, fixed ones and not.\r\n'
         run_as CLOSE$last 1 '' notes.txt
 done
+# The name ends at the first carriage return, and never past the 127 bytes
+# the tail can hold, whatever length the parent states.
+new_case "a stated length past the carriage return"
+    put PLOT.PRN "$quattro$body"; expect PLOT.PRN "$fixed$body"
+    run_as PASTCR 0 "$success"
+new_case "text after the carriage return is no part of the name"
+    put PLOT.PRN "$quattro$body"; expect PLOT.PRN "$fixed$body"; put NOTES.TXT 'notes\r\n'
+    run_as AFTERCR 0 "$success"
+new_case "a stated length of 255, past the tail into the program"
+    put PLOT.PRN "$quattro$body"; expect PLOT.PRN "$fixed$body"
+    run_as LEN255 0 "$success"
+new_case "a tail of 127 bytes with no carriage return and a length of 255"
+    run_as NOCR 1 "$(open_failed "$long_name")"
 new_case "a read-only file is refused"
     put RO.PRN "$quattro$body"
     chmod 0444 "$dir/RO.PRN"
