@@ -9,7 +9,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
 #ifdef __linux__
 #include <sys/vfs.h>
@@ -55,25 +54,26 @@ tarvek::plot_kind kind_by_file_system(int fd)
 tarvek::plot_kind kind_by_file_system(int) { return tarvek::plot_kind::disk_file; }
 #endif
 
-// The parts one after another, all of them unless the system refuses: in
-// one call, whatever their length, unless the system takes less.
-void write_all(int fd, iovec* parts, int count)
+// All of it, unless the system refuses; false then.  One call, unless the
+// system takes less.
+bool write_all(int fd, const char* bytes, std::size_t count)
 {
     while (count > 0) {
-        const ssize_t written = writev(fd, parts, count);
+        const ssize_t written = write(fd, bytes, count);
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0)
-            return;
-        auto left = static_cast<std::size_t>(written);
-        for (; count > 0 && left >= parts->iov_len; ++parts, --count)
-            left -= parts->iov_len;
-        if (count > 0) {
-            parts->iov_base = static_cast<char*>(parts->iov_base) + left;
-            parts->iov_len -= left;
-        }
+            return false;
+        bytes += written;
+        count -= static_cast<std::size_t>(written);
     }
+    return true;
 }
+
+// Room for every message with the longest name Linux passes as an argument
+// (MAX_ARG_STRLEN, 128 KiB with its zero byte) and the longest texts around
+// it; a longer name, on another system, goes out in more writes.
+constexpr std::size_t say_buffer_size = 131072 + 256;
 
 bool is_regular_file(const char* name)
 {
@@ -162,17 +162,34 @@ struct posix {
     // failure is reported rather than called success.
     static bool close(plot fd) { return ::close(fd) == 0; }
 
-    // The whole message in one call, whatever the name's length, so that
-    // runs appending to one log never mix inside a message.
+    // The whole message in one write, whatever the length of a name Linux
+    // can pass, so that runs appending to one log never mix inside a
+    // message.  One write rather than writev, whose vector qemu-user copies
+    // into memory it may have to ask the system for: the message stays the
+    // only call after the close there too.  Static: only the pages a
+    // message touches are ever mapped.
     static void say(const tarvek::message& message, const char* name)
     {
-        iovec parts[3];
-        int count = 0;
-        for (const char* part : {message.before_name, name, message.after_name})
-            if (part != nullptr && *part != '\0')
-                // NOLINTNEXTLINE(cppcoreguidelines-pro-type-const-cast): writev only reads them
-                parts[count++] = {const_cast<char*>(part), std::strlen(part)};
-        write_all(STDOUT_FILENO, parts, count);
+        static char say_buffer[say_buffer_size];
+        std::size_t used = 0;
+        for (const char* part : {message.before_name, name, message.after_name}) {
+            if (part == nullptr)
+                continue;
+            for (std::size_t left = std::strlen(part); left > 0;) {
+                if (used == say_buffer_size) {
+                    if (!write_all(STDOUT_FILENO, say_buffer, used))
+                        return;
+                    used = 0;
+                }
+                const std::size_t taken =
+                    left < say_buffer_size - used ? left : say_buffer_size - used;
+                std::memcpy(say_buffer + used, part, taken);
+                used += taken;
+                part += taken;
+                left -= taken;
+            }
+        }
+        static_cast<void>(write_all(STDOUT_FILENO, say_buffer, used));
     }
 };
 

@@ -1,10 +1,13 @@
 // Files the table of cases cannot describe: a read-only file, a plot past
-// 4 GiB, a header write that stops part-way, an examination, read, write
-// and close that the system refuses, and a restore that fails.
+// 4 GiB, a leased plot, a header write that stops part-way, an
+// examination, read, write and close that the system refuses, and a
+// restore that fails.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fstream>
+#include <optional>
+#include <stdexcept>
 
 #include "process_case.h"
 #include "strace_log.h"
@@ -12,9 +15,11 @@
 #ifndef _WIN32
 #include <csignal>
 #include <cstring>
+#include <ctime>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -187,40 +192,91 @@ INSTANTIATE_TEST_SUITE_P(
         injected_failure{"Close", {"close"}, true, header_damaged}),
     [](const auto& test) { return std::string(test.param.title); });
 
-// Another program, a file server say, holds a lease on the plot: the open
-// that must not wait is refused, and the program then waits for the holder
-// to let go, which it does as soon as the kernel asks.  Here the holder is
-// the test itself.
-int leased = -1;
-extern "C" void let_go_of_the_lease(int) { fcntl(leased, F_SETLEASE, F_UNLCK); }
-
-// Kills: posix/leased-plot-refused, posix/leased-plot-opened-without-waiting.
-TEST(Lease, ALeasedPlotIsFixedOnceItsHolderLetsGo)
-{
-    scratch_dir scratch;
-    write_file(scratch / "plot.prn", plot);
-    leased = open((scratch / "plot.prn").c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(leased, 0);
-    struct sigaction asked = {};
-    struct sigaction before = {};
-    asked.sa_handler = let_go_of_the_lease;
-    ASSERT_EQ(sigaction(SIGIO, &asked, &before), 0);
-    if (fcntl(leased, F_SETLEASE, F_RDLCK) != 0) {
-        const int why = errno;
-        sigaction(SIGIO, &before, nullptr);
-        close(leased);
-        GTEST_SKIP() << "no lease can be taken here: " << std::strerror(why);
+#ifdef F_SETLEASE
+// Another process with a read lease on a file, as a file server holds an
+// oplock or a delegation for a client: when the kernel tells it (SIGIO)
+// that someone wants the file, it lets go at once.
+class lease_holder {
+public:
+    explicit lease_holder(const fs::path& file)
+    {
+        int ready[2];
+        if (pipe2(ready, O_CLOEXEC) != 0)
+            throw std::runtime_error("pipe failed");
+        const std::string name = file.string();
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(ready[0]);
+            sigset_t io;
+            sigemptyset(&io);
+            sigaddset(&io, SIGIO);
+            sigprocmask(SIG_BLOCK, &io, nullptr);
+            const int fd = open(name.c_str(), O_RDONLY);
+            int refusal = 0;
+            if (fd < 0 || fcntl(fd, F_SETLEASE, F_RDLCK) != 0)
+                refusal = errno;
+            if (write(ready[1], &refusal, sizeof refusal) != sizeof refusal || refusal != 0)
+                _exit(1);
+            // Far below the kernel's own lease-break time, far above a run.
+            const timespec limit = {30, 0};
+            const int signal = sigtimedwait(&io, nullptr, &limit);
+            fcntl(fd, F_SETLEASE, F_UNLCK);
+            _exit(signal == SIGIO ? 0 : 2);
+        }
+        close(ready[1]);
+        if (pid_ < 0 || read(ready[0], &refusal_, sizeof refusal_) != sizeof refusal_)
+            refusal_ = -1;
+        close(ready[0]);
     }
-    const child_result result = run_child({tarvek_program().string(), "plot.prn"}, scratch.path());
-    const int still_held = fcntl(leased, F_GETLEASE);
-    sigaction(SIGIO, &before, nullptr);
-    close(leased);
-    EXPECT_EQ(result.out, success_message);
-    EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(read_file(scratch / "plot.prn"), fixed + plot_body);
-    EXPECT_EQ(still_held, F_UNLCK) << "the lease was never broken";
+    ~lease_holder()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    lease_holder(const lease_holder&) = delete;
+    lease_holder& operator=(const lease_holder&) = delete;
+
+    // Why the lease could not be taken, or nothing if it is held.
+    std::string refusal() const
+    {
+        return refusal_ == 0 ? "" : refusal_ < 0 ? "the holder did not start" : std::strerror(refusal_);
+    }
+    // Whether it was asked to let go, and did.
+    bool let_go()
+    {
+        int status = 0;
+        const bool ended = waitpid(pid_, &status, 0) == pid_;
+        pid_ = -1;
+        return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int refusal_ = 0;
+};
+
+TEST(SpecialFiles, LeasedPlotIsWaitedForAndFixed)
+{
+    {
+        scratch_dir probe;
+        write_file(probe / "probe.prn", plot);
+        const lease_holder holder(probe / "probe.prn");
+        if (!holder.refusal().empty())
+            GTEST_SKIP() << "this system refuses a lease here: " << holder.refusal();
+    }
+    std::optional<lease_holder> holder;
+    const process_case c = {"Leased", {{"plot.prn", plot}}, {}, {"plot.prn"}, success_message, 0,
+                            {{"plot.prn", fixed + plot_body}}};
+    check_case(c, [&holder](const scratch_dir& scratch) {
+        holder.emplace(scratch / "plot.prn");
+        return run_directly(scratch);
+    });
+    ASSERT_EQ(holder->refusal(), "");
+    EXPECT_TRUE(holder->let_go()) << "the holder was never asked to let go";
 }
+#endif
 
 // No descriptor above 2 is free (strace says so for the move): the plot,
 // which took a closed standard one (input's, or under qemu-user-static,
