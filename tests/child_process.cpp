@@ -1,6 +1,5 @@
 #include "child_process.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -182,12 +181,8 @@ child_result run_child(const std::vector<std::string>& argv, const fs::path& cwd
     std::string* sinks[2] = {&result.out, &result.err};
     int open_streams = 2;
     while (open_streams > 0) {
-        // A signal to the test itself (a lease it holds being broken) is no failure.
-        if (poll(fds, 2, -1) < 0) {
-            if (errno == EINTR)
-                continue;
+        if (poll(fds, 2, -1) < 0)
             fail("poll");
-        }
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || fds[i].revents == 0)
                 continue;
@@ -204,10 +199,7 @@ child_result run_child(const std::vector<std::string>& argv, const fs::path& cwd
     }
 
     int status = 0;
-    pid_t waited = 0;
-    while ((waited = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
-    }
-    if (waited != pid)
+    if (waitpid(pid, &status, 0) != pid)
         fail("waitpid");
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
