@@ -295,11 +295,11 @@ TEST_P(MadeUpCall, IsMetAsTheSystemMeantIt)
     const fs::path log = scratch / "calls.log";
     // Only the plot's calls are traced and made up, or only the writes: the
     // loader's reads are none of the program's.
-    const bool message = std::string(c.call) == "writev";
+    const bool message = std::string(c.call) == "write";
     std::vector<std::string> argv = {timeout, "10", strace, "-qq", "-xx", "-s", "65536",
                                      "-o", log.string(), "-E", "ASAN_OPTIONS=detect_leaks=0"};
     if (message)
-        argv.insert(argv.end(), {"-e", "trace=writev"});
+        argv.insert(argv.end(), {"-e", "trace=write"});
     else
         argv.insert(argv.end(), {"-P", file.string()});
     argv.insert(argv.end(), {"-e", std::string("inject=") + c.call + ":" + c.inject,
@@ -343,11 +343,11 @@ INSTANTIATE_TEST_SUITE_P(
         // strace made the first write up: only the second reached the file.
         made_up_call{"WriteStopsShort", "pwrite64", "retval=7:when=1", 0, success,
                      quattro.substr(0, 7) + fixed_tail + plot_body, "14@0=7 7@7=7", fixed_tail},
-        made_up_call{"MessageInterrupted", "writev", "error=EINTR:when=1", 0, success,
+        made_up_call{"MessageInterrupted", "write", "error=EINTR:when=1", 0, success,
                      fixed_plot, "20=-1 20=20", success_message},
-        made_up_call{"MessageTakesNothing", "writev", "retval=0", 0, nothing, fixed_plot, "20=0",
+        made_up_call{"MessageTakesNothing", "write", "retval=0", 0, nothing, fixed_plot, "20=0",
                      success_message},
-        made_up_call{"MessageStopsShort", "writev", "retval=5:when=1", 0,
+        made_up_call{"MessageStopsShort", "write", "retval=5:when=1", 0,
                      success_but_five, fixed_plot, "20=5 15=15",
                      success_message.substr(5)}),
     [](const auto& test) { return std::string(test.param.title); });
