@@ -12,6 +12,7 @@ usage='\a\nTARVEK v1.0 makes a Quattro HPGL plot file compatible with Corvantari
 success='\aTARVEK successful.\n'
 not_fixable() { printf '%s' "\\a\\n$1 is not a 'fixable' plot file, or it's already been fixed.\\n"; }
 open_failed() { printf '%s' "\\nUnable to open $1\\a\\n"; }
+read_failed() { printf '%s' "\\nUnable to read $1\\a\\n"; }
 write_failed() { printf '%s' "\\nUnable to write $1\\a\\n"; }
 # After a restore that did not take or could not be checked, or a close
 # that failed after the fix.

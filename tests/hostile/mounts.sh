@@ -6,7 +6,7 @@
 # here it skips, exiting 77 with the reason.
 #
 #   hostile_begin                 $work, a scratch folder, and the undoing
-#   faulty_mount FOLDER MOUNTPOINT ANSWERS [--writeback]
+#   faulty_mount FOLDER MOUNTPOINT ANSWERS [--writeback] [--reads=ANSWERS]
 #   faulty_unmount MOUNTPOINT     once unmounted, FOLDER is what it took
 #   full_btrfs_make IMAGE MOUNTPOINT     an empty btrfs, mounted
 #   full_btrfs_fill MOUNTPOINT    filled until overwriting needs a block it lacks
@@ -47,16 +47,16 @@ need_root() {
     [ "$(id -u)" = 0 ] || skip "$1 needs root"
 }
 
-# faulty_mount FOLDER MOUNTPOINT ANSWERS [--writeback]: FOLDER served at
-# MOUNTPOINT, its write calls answered by ANSWERS (faulty_fs/faulty_fs.cpp
-# says how), until faulty_unmount.
+# faulty_mount FOLDER MOUNTPOINT ANSWERS [OPTION...]: FOLDER served at
+# MOUNTPOINT, its write calls answered by ANSWERS and the options passed on
+# (faulty_fs/faulty_fs.cpp says how), until faulty_unmount.
 faulty_mount() {
     need_root "a FUSE mount"
     [ -c /dev/fuse ] || skip "/dev/fuse is missing"
     [ -x "${faulty_fs:-}" ] ||
         skip "the suite's FUSE file system was not built: libfuse3 was not found (Debian: libfuse3-dev)"
     mkdir -p "$2"
-    "$faulty_fs" ${4:+"$4"} --writes="$3" "$1" "$2" -f -s 2>>"$work/faulty_fs.log" &
+    "$faulty_fs" "${@:4}" --writes="$3" "$1" "$2" -f -s 2>>"$work/faulty_fs.log" &
     local helper=$! tries
     helpers+=("$helper")
     mounted+=("$2")

@@ -81,6 +81,38 @@ fuse_case() {
     judge_plot "$6"
 }
 
+# fuse_read_case TITLE READS PLOT STATUS OUTPUT: a plot of the bytes PLOT
+# on a fresh mount whose read calls get READS, which stays as it was.
+fuse_read_case() {
+    local folder=$work/$cases.folder mount=$work/$cases.mount
+    begin_case "$1" "$folder"
+    printf '%b' "$3" >"$plot"
+    faulty_mount "$folder" "$mount" all --reads="$2"
+    run_in "$mount" "$4" "$5"
+    faulty_unmount "$mount"
+    judge_plot "$3"
+}
+
+# fuse_output_case TITLE ANSWERS: the program's standard output is a file
+# on a fresh mount whose write calls get ANSWERS; the plot, elsewhere, is
+# fixed, and the whole message must reach the file.
+fuse_output_case() {
+    local folder=$work/$cases.folder mount=$work/$cases.mount plots=$work/$cases.plots
+    begin_case "$1" "$plots"
+    mkdir -p "$folder"
+    : >"$folder/out"
+    faulty_mount "$folder" "$mount" "$2"
+    (cd "$plots" && exec timeout 60 "${command[@]}" plot.prn) >"$mount/out" 2>"$work/err"
+    local status=$?
+    faulty_unmount "$mount"
+    [ "$status" = 0 ] || fail "the status is $status, not 0"
+    bytes_of "$success" >"$work/want"
+    cmp -s "$work/want" "$folder/out" ||
+        fail "the message differs:$(diff <(od -An -c "$work/want") <(od -An -c "$folder/out") | sed 's/^/    /')"
+    [ -s "$work/err" ] && fail "standard error is not empty: $(cat "$work/err")"
+    judge_plot "$fixed$body"
+}
+
 # Quattro's first 7 bytes replaced by the fixed header's, the rest left.
 cut='\x1b.(IN;PP;PU;SI'
 
@@ -110,6 +142,16 @@ fuse)
     fi
     fuse_case "a write-back that fails once is never called success" fail:all writeback \
         1 "$told" "$quattro$body"
+    # Kills: win/read-error-is-the-end.
+    fuse_read_case "a read the file system refuses is said to have failed" fail "$quattro$body" \
+        1 "$(read_failed plot.prn)"
+    # Its size tells: it is never read, so the refusal never comes.
+    # Kills: win/short-plot-read.
+    fuse_read_case "a plot too short to be one is not read" fail '\x1b.(IN;AP;PU;S' \
+        1 "$(not_fixable plot.prn)"
+    # Short writes the host really makes, which Wine writes on through.
+    # Kills: posix/message-short-restarts.
+    fuse_output_case "a message the file system takes a part at a time arrives whole" 5:3:all
     ;;
 btrfs)
     # Overwriting 14 bytes needs a new block, which a full disk lacks: the

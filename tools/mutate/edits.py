@@ -3,7 +3,9 @@
 Each edit replaces one text, which must occur exactly once in its file, by
 another: the kind of slip a developer makes in a hurry.  An edit that cannot
 change what the program does is kept, with the reason it cannot, in
-`equivalent`: the run checks that it survives.
+`equivalent`; one that changes it only where no suite on this kind of
+machine can go, in `out_of_reach`, with that reason: the run checks that
+both survive, and prints the second kind every time.
 """
 import dataclasses
 
@@ -23,6 +25,7 @@ class Edit:
     find: str
     replace: str
     equivalent: str = ""
+    out_of_reach: str = ""
     file: str = ""
 
     def __post_init__(self):
@@ -33,6 +36,15 @@ class Edit:
 
 def layer_of(edit):
     return edit.layer
+
+
+def mark_of(edit):
+    """Why the edit must survive, or nothing."""
+    if edit.equivalent:
+        return "equivalent", edit.equivalent
+    if edit.out_of_reach:
+        return "out of reach", edit.out_of_reach
+    return "", ""
 
 
 EDITS = [
@@ -276,7 +288,11 @@ EDITS = [
          "add(utf8, length > 0 ? static_cast<std::size_t>(length) : 0);",
          "add(utf8, static_cast<std::size_t>(length));",
          equivalent="WideCharToMultiByte returns 0 when it fails, never less: 0 adds nothing either way"),
-    Edit("win", "message-short-restarts", "statement dropped", "            left += written;\n", ""),
+    Edit("win", "message-short-restarts", "statement dropped", "            left += written;\n", "",
+         out_of_reach="WriteFile takes the whole message or fails on a file, a console and a "
+                      "pipe in its blocking mode, and Wine writes on through a short write of "
+                      "the host's: only a pipe in the legacy no-wait mode takes a part and then "
+                      "more, which Wine does not make"),
     Edit("win", "wildcards-expanded", "constant", "int _dowildcard = 0;", "int _dowildcard = -1;"),
     Edit("win", "last-argument-taken", "argument",
          "fix_plot<windows>(argc < 2 ? nullptr : argv[1]);",

@@ -6,7 +6,10 @@ the source tree, never to the checkout, the builds that compile the file are
 rebuilt and the suites that cover them run.  An edit that no suite notices is
 a program that would ship broken with every test passing: it survives, and is
 printed.  An edit marked equivalent in the table must survive, since it cannot
-change what the program does; if a suite fails on it, the mark is wrong.
+change what the program does, and so must one marked out of reach, which
+changes it only where no suite here can go; if a suite fails on either, the
+mark is wrong.  The edits out of reach are printed, with their reasons, on
+every run.
 
     tools/mutate/mutate.py                   every edit, one worker per core
     tools/mutate/mutate.py --layer dos       the edits of one layer
@@ -36,7 +39,7 @@ from pathlib import Path
 
 sys.dont_write_bytecode = True  # nothing written beside the table
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from edits import EDITS, Edit, layer_of  # noqa: E402
+from edits import EDITS, Edit, layer_of, mark_of  # noqa: E402
 
 REPO = Path(__file__).resolve().parents[2]
 
@@ -417,6 +420,11 @@ def stale_edits(edits):
     return faults
 
 
+def shown_text(text):
+    """An edit's text on one line."""
+    return text.replace("\n", "\\n")
+
+
 def line_of(edit):
     source = (REPO / edit.file).read_text()
     return source[: source.find(edit.find)].count("\n") + 1
@@ -424,42 +432,48 @@ def line_of(edit):
 
 def report(outcomes, edits, seconds, every_suite):
     layers = ["core", "posix", "win", "dos"]
-    print("\nlayer   tried  killed  equivalent  survived  other")
+    print("\nlayer   tried  killed  equivalent  out of reach  survived  other")
     for layer in layers + ["all"]:
         mine = [o for o in outcomes if layer == "all" or layer_of(o.edit) == layer]
         if not mine:
             continue
-        killed = sum(o.verdict == "killed" and not o.edit.equivalent for o in mine)
-        equivalent = sum(o.verdict == "survived" and bool(o.edit.equivalent) for o in mine)
-        survived = sum(o.verdict == "survived" and not o.edit.equivalent for o in mine)
-        other = len(mine) - killed - equivalent - survived
-        print(f"{layer:7} {len(mine):5}  {killed:6}  {equivalent:10}  {survived:8}  {other:5}")
+        count = lambda verdict, mark: sum(o.verdict == verdict and mark_of(o.edit)[0] == mark
+                                          for o in mine)
+        killed, survived = count("killed", ""), count("survived", "")
+        equivalent, out_of_reach = count("survived", "equivalent"), count("survived", "out of reach")
+        other = len(mine) - killed - survived - equivalent - out_of_reach
+        print(f"{layer:7} {len(mine):5}  {killed:6}  {equivalent:10}  {out_of_reach:12}  "
+              f"{survived:8}  {other:5}")
     print(f"({len(outcomes)} of {len(edits)} edits in {seconds:.0f} s)")
     if every_suite:
-        print("\nsuite    edits run  failed on  (edits not marked equivalent)")
+        print("\nsuite    edits run  failed on  (edits that change behaviour)")
         for build in BUILDS:
-            ran = [o for o in outcomes if build in o.suites and not o.edit.equivalent]
+            ran = [o for o in outcomes if build in o.suites and not mark_of(o.edit)[0]]
             if ran:
                 failed = sum(o.suites[build] for o in ran)
                 print(f"{build:8} {len(ran):9}  {failed:9}")
 
     faults = False
-    for title, pick in (
+    for title, pick, fault in (
             ("Survived: no suite failed on these edits, which change behaviour",
-             lambda o: o.verdict == "survived" and not o.edit.equivalent),
-            ("Marked equivalent, but a suite failed: the mark is wrong",
-             lambda o: o.verdict == "killed" and o.edit.equivalent),
+             lambda o: o.verdict == "survived" and not mark_of(o.edit)[0], True),
+            ("Marked equivalent or out of reach, but a suite failed: the mark is wrong",
+             lambda o: o.verdict == "killed" and mark_of(o.edit)[0], True),
             ("Do not build: the table's edit is no slip a developer would ship",
-             lambda o: o.verdict == "does-not-build")):
+             lambda o: o.verdict == "does-not-build", True),
+            ("Out of reach: these change behaviour only where no suite here can go",
+             lambda o: o.verdict == "survived" and mark_of(o.edit)[0] == "out of reach", False)):
         chosen = sorted((o for o in outcomes if pick(o)), key=lambda o: o.edit.name)
         if not chosen:
             continue
-        faults = True
+        faults = faults or fault
         print(f"\n{title}:")
         for o in chosen:
             e = o.edit
             print(f"  {e.name} ({e.kind}) {e.file}:{line_of(e)}{'  ' + o.by if o.by else ''}")
-            print(f"    - {e.find}\n    + {e.replace}")
+            print(f"    - {shown_text(e.find)}\n    + {shown_text(e.replace)}")
+            if mark_of(e)[1]:
+                print(f"    ({mark_of(e)[1]})")
     return faults
 
 
@@ -492,7 +506,8 @@ def main():
         return 1
     if args.list:
         for e in edits:
-            mark = f"  [equivalent: {e.equivalent}]" if e.equivalent else ""
+            kind, why = mark_of(e)
+            mark = f"  [{kind}: {why}]" if kind else ""
             print(f"{e.name:40} {e.kind:12} {e.file}:{line_of(e)}{mark}")
         return 0
 
@@ -524,7 +539,7 @@ def main():
         for future in concurrent.futures.as_completed(futures):
             o = future.result()
             outcomes.append(o)
-            mark = " (equivalent)" if o.edit.equivalent else ""
+            mark = f" ({mark_of(o.edit)[0]})" if mark_of(o.edit)[0] else ""
             print(f"[{len(outcomes):3}/{len(edits)}] {o.verdict:14} {o.edit.name}{mark}"
                   f"  {o.by}  {o.seconds:.0f} s", flush=True)
     except SuiteBroken as broken:

@@ -2,14 +2,15 @@
 // its writes, which fail as a full or failing disk or a network share
 // would, in the way chosen at mount time:
 //
-//   faulty_fs [--writeback] --writes=ANSWERS FOLDER MOUNTPOINT -f -s
+//   faulty_fs [--writeback] [--reads=ANSWERS] --writes=ANSWERS FOLDER MOUNTPOINT -f -s
 //
 // ANSWERS answers the write calls the kernel hands on, in turn, separated
 // by colons; the last answers every call after it.  "all" takes the whole
 // write, a number N its first N bytes only (a short write), "fail" refuses
 // it with EIO.  So 7:fail:all cuts one write short and refuses its rest,
 // once; 7:fail refuses every write from then on; all:all:fail fails the
-// third.  With --writeback the kernel keeps writes in its page cache (FUSE's
+// third.  The read calls get --reads's answers the same way: all of them
+// are served unless it says otherwise.  With --writeback the kernel keeps writes in its page cache (FUSE's
 // writeback_cache) and hands them on only at write-back (fsync, close,
 // unmount): the program sees its write accepted, and the failure only where
 // it flushes.
@@ -44,6 +45,8 @@ struct faults {
     bool write_back = false;
     std::vector<long> answers{take_all};
     std::size_t writes_seen = 0;
+    std::vector<long> read_answers{take_all};
+    std::size_t reads_seen = 0;
 };
 
 faults the;
@@ -87,8 +90,20 @@ int open_file(const char* path, fuse_file_info* file)
 
 int fd_of(const fuse_file_info* file) { return static_cast<int>(file->fh); }
 
+// The answer to the call-th call, given the answers for the calls so far.
+long answer_to(const std::vector<long>& answers, std::size_t& calls)
+{
+    const std::size_t call = calls++;
+    return answers[call < answers.size() ? call : answers.size() - 1];
+}
+
 int read_file(const char*, char* bytes, std::size_t count, off_t offset, fuse_file_info* file)
 {
+    const long answer = answer_to(the.read_answers, the.reads_seen);
+    if (answer == refuse)
+        return -EIO;
+    if (answer != take_all && static_cast<std::size_t>(answer) < count)
+        count = static_cast<std::size_t>(answer);
     const ssize_t got = pread(fd_of(file), bytes, count, offset);
     return got < 0 ? -errno : static_cast<int>(got);
 }
@@ -96,8 +111,7 @@ int read_file(const char*, char* bytes, std::size_t count, off_t offset, fuse_fi
 int write_file(const char*, const char* bytes, std::size_t count, off_t offset,
                fuse_file_info* file)
 {
-    const std::size_t call = the.writes_seen++;
-    const long answer = the.answers[call < the.answers.size() ? call : the.answers.size() - 1];
+    const long answer = answer_to(the.answers, the.writes_seen);
     if (answer == refuse)
         return -EIO;
     if (answer != take_all && static_cast<std::size_t>(answer) < count)
@@ -139,20 +153,20 @@ void* start(fuse_conn_info* connection, fuse_config*)
 
 int folder_status(const char*, struct statvfs* status) { return result(fstatvfs(the.folder, status)); }
 
-bool parse_answers(const char* text)
+bool parse_answers(const char* text, std::vector<long>& answers)
 {
-    the.answers.clear();
+    answers.clear();
     for (const char* at = text;;) {
         const char* const end = std::strchr(at, ':');
         const std::string answer(at, end == nullptr ? std::strlen(at) : std::size_t(end - at));
         char* number_end = nullptr;
         const long bytes = std::strtol(answer.c_str(), &number_end, 10);
         if (answer == "all")
-            the.answers.push_back(take_all);
+            answers.push_back(take_all);
         else if (answer == "fail")
-            the.answers.push_back(refuse);
+            answers.push_back(refuse);
         else if (!answer.empty() && *number_end == '\0' && bytes >= 0)
-            the.answers.push_back(bytes);
+            answers.push_back(bytes);
         else
             return false;
         if (end == nullptr)
@@ -165,20 +179,30 @@ bool parse_answers(const char* text)
 
 int main(int argc, char* argv[])
 {
-    int arg = 1;
-    if (arg < argc && std::strcmp(argv[arg], "--writeback") == 0) {
-        the.write_back = true;
-        ++arg;
-    }
     constexpr const char writes_option[] = "--writes=";
-    if (argc - arg < 3 || std::strncmp(argv[arg], writes_option, sizeof writes_option - 1) != 0 ||
-        !parse_answers(argv[arg] + sizeof writes_option - 1)) {
+    constexpr const char reads_option[] = "--reads=";
+    bool writes_given = false;
+    bool understood = true;
+    int arg = 1;
+    for (; understood && arg < argc && std::strncmp(argv[arg], "--", 2) == 0; ++arg) {
+        if (std::strcmp(argv[arg], "--writeback") == 0)
+            the.write_back = true;
+        else if (std::strncmp(argv[arg], writes_option, sizeof writes_option - 1) == 0)
+            understood = writes_given =
+                parse_answers(argv[arg] + sizeof writes_option - 1, the.answers);
+        else if (std::strncmp(argv[arg], reads_option, sizeof reads_option - 1) == 0)
+            understood = parse_answers(argv[arg] + sizeof reads_option - 1, the.read_answers);
+        else
+            understood = false;
+    }
+    if (!understood || !writes_given || argc - arg < 2) {
         std::fprintf(stderr,
-                     "usage: %s [--writeback] --writes=ANSWERS FOLDER MOUNTPOINT [FUSE options]\n",
+                     "usage: %s [--writeback] [--reads=ANSWERS] --writes=ANSWERS FOLDER "
+                     "MOUNTPOINT [FUSE options]\n",
                      argv[0]);
         return 2;
     }
-    const char* const folder = argv[arg + 1];
+    const char* const folder = argv[arg];
     the.folder = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (the.folder < 0) {
         std::perror(folder);
@@ -198,6 +222,6 @@ int main(int argc, char* argv[])
     operations.init = start;
     // FUSE is handed the mount point and its own options.
     std::vector<char*> fuse_args = {argv[0]};
-    fuse_args.insert(fuse_args.end(), argv + arg + 2, argv + argc);
+    fuse_args.insert(fuse_args.end(), argv + arg + 1, argv + argc);
     return fuse_main(static_cast<int>(fuse_args.size()), fuse_args.data(), &operations, nullptr);
 }
