@@ -8,8 +8,12 @@
 # ANSWER=2: as DOSBox does on a host that refuses part of a write (a full
 # disk, a FUSE file system), a write of 14 bytes to a file above the
 # standard handles takes 7 of them and reports all 14 written.
+# ANSWER=3: as a network redirector may, the FAIL_NTH call with AX=FAIL_AX
+# on a handle above the standard ones fails (carry set, access denied),
+# and DOS never sees it.
 #
 #   as --32 --defsym ANSWER=1 -o P.o answering_parent.s
+#   as --32 --defsym ANSWER=3 --defsym FAIL_AX=0x4200 --defsym FAIL_NTH=2 ...
 #   ld -m elf_i386 -Ttext 0x100 --oformat binary -o P.COM P.o
     .code16
     .text
@@ -74,6 +78,16 @@ answer:
     test $0x80, %dl
     jnz answered
     or $0x40, %dl
+.elseif ANSWER == 3
+    cmp $FAIL_AX, %ax
+    jne to_dos
+    cmp $4, %bx
+    jbe to_dos
+    incw %cs:calls
+    cmpw $FAIL_NTH, %cs:calls
+    jne to_dos
+    mov $5, %ax
+    stc
 .else
     cmp $0x40, %ah
     jne to_dos
@@ -103,6 +117,8 @@ to_dos:
 
 dos_int21:
     .word 0, 0
+calls:
+    .word 0
 parameters:
     .word 0                     # the parent's environment
     .word 0x80                  # the command tail: the parent's own

@@ -32,14 +32,22 @@ for last in 0 1 4; do
         ld -m elf_i386 -Ttext 0x100 --oformat binary -o "$drive/$parent.COM" "$work/parent.o" ||
         { echo "the parents of the suite's own could not be built"; exit 1; }
 done
-# Parents that answer some of the program's calls as another DOS would.
-for answer in 1 2; do
-    parent=MSDOS
-    [ $answer = 2 ] && parent=HALF
-    as --32 --defsym ANSWER=$answer -o "$work/parent.o" "$here/answering_parent.s" &&
-        ld -m elf_i386 -Ttext 0x100 --oformat binary -o "$drive/$parent.COM" "$work/parent.o" ||
-        { echo "the parents of the suite's own could not be built"; exit 1; }
-done
+# Parents that answer some of the program's calls as another DOS would:
+# answering_parent NAME SYMBOL=VALUE... builds C:\NAME.COM.
+answering_parent() {
+    local name=$1 symbols=()
+    shift
+    for symbol; do symbols+=(--defsym "$symbol"); done
+    as --32 "${symbols[@]}" -o "$work/parent.o" "$here/answering_parent.s" &&
+        ld -m elf_i386 -Ttext 0x100 --oformat binary -o "$drive/$name.COM" "$work/parent.o" ||
+        { echo "the parent $name could not be built"; exit 1; }
+}
+answering_parent MSDOS ANSWER=1
+answering_parent HALF ANSWER=2
+answering_parent NOINFO ANSWER=3 FAIL_AX=0x4400 FAIL_NTH=1
+answering_parent NOSEEK1 ANSWER=3 FAIL_AX=0x4200 FAIL_NTH=1
+answering_parent NOSEEK2 ANSWER=3 FAIL_AX=0x4200 FAIL_NTH=2
+answering_parent NOCLOSE ANSWER=3 FAIL_AX=0x3E00 FAIL_NTH=1
 # Parents that hand the program a command tail of their own making, whose
 # length byte (80h) lies: tail_parent NAME BYTES builds C:\NAME.COM, whose
 # child finds BYTES at 80h, the rest of the 128 bytes zero.
@@ -144,6 +152,25 @@ new_case "a DOS that marks a file not yet written, as MS-DOS does: a plot is fix
 new_case "a host that takes half of a write and reports it whole: the plot is kept"
     put PLOT.PRN "$quattro$body"
     run_as HALF 1 "$(write_failed plot.prn)" plot.prn
+# DOS refuses a call on the plot, as a network drive may.
+# Kills: dos/device-information-failure-is-a-file.
+new_case "DOS cannot say what the plot is: no verdict on it"
+    put PLOT.PRN "$quattro$body"
+    run_as NOINFO 1 "$(read_failed plot.prn)" plot.prn
+# Kills: dos/write-rewind-unchecked.
+new_case "DOS refuses the seek before the write: nothing is written"
+    put PLOT.PRN "$quattro$body"
+    run_as NOSEEK1 1 "$(write_failed plot.prn)" plot.prn
+# After the header, the fixed one: read where the refused seek left off,
+# it would pass for the header written.
+# Kills: dos/read-back-rewind-unchecked.
+new_case "DOS refuses the seek before the read-back: the header is put back"
+    put PLOT.PRN "$quattro$fixed$body"
+    run_as NOSEEK2 1 "$(write_failed plot.prn)" plot.prn
+# Kills: dos/close-failure-ignored.
+new_case "DOS refuses the close after the fix: the header may be damaged"
+    put PLOT.PRN "$quattro$body"; expect PLOT.PRN "$fixed$body"
+    run_as NOCLOSE 1 "$(damaged plot.prn)" plot.prn
 # The name ends at the first carriage return, and never past the 127 bytes
 # the tail can hold, whatever length the parent states.
 new_case "a stated length past the carriage return"
