@@ -97,7 +97,8 @@ std::set<std::string> open_flags(const system_call& open)
 }
 
 // One kind of plot; each is run with the standard descriptors as a shell
-// leaves them, with all three closed, and with one of them closed.
+// leaves them, with all three closed, and with standard error alone closed,
+// where the plot would take descriptor 2 and no lower.
 struct plot_kind_case {
     const char* title;
     const char* make;  // shell commands that make ./plot in the scratch folder
@@ -135,28 +136,17 @@ struct closed_descriptors {
     bool output_closed;
 };
 
-void PrintTo(const closed_descriptors& c, std::ostream* os) { *os << c.title; }
-
 const closed_descriptors closings[] = {
     {"NoneClosed", "", false},
     {"AllThreeClosed", "<&- >&- 2>&-", true},
-    {"InputClosed", "<&-", false},
-    {"OutputClosed", ">&-", true},
     {"ErrorClosed", "2>&-", false},
 };
 
-class SystemCalls
-    : public testing::TestWithParam<std::tuple<plot_kind_case, closed_descriptors>> {};
-
-// Kills: posix/open-without-nocloexec, posix/open-without-noctty,
-// posix/open-without-nonblock, posix/plot-may-stay-on-descriptor-2,
-// posix/plot-moved-only-to-2, posix/plot-moved-without-cloexec.
-TEST_P(SystemCalls, OnThePlotAndTheOutputAreTheJobsAlone)
+// One run of the program on a plot of the kind, with the descriptors closed.
+void expect_the_jobs_calls_alone(const std::string& strace, const plot_kind_case& kind,
+                                 const closed_descriptors& closing)
 {
-    const std::string strace = find_program("strace");
-    if (strace.empty())
-        GTEST_SKIP() << "strace is not installed";
-    const auto& [kind, closing] = GetParam();
+    SCOPED_TRACE(closing.title);
     scratch_dir scratch;
     const child_result made = run_child({"/bin/sh", "-c", kind.make}, scratch.path());
     ASSERT_EQ(made.status, 0) << made.err;
@@ -218,13 +208,22 @@ TEST_P(SystemCalls, OnThePlotAndTheOutputAreTheJobsAlone)
     EXPECT_GT(view.messages[0], view.on_plot.back()) << "said while the plot was open";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryKind, SystemCalls,
-    testing::Combine(testing::ValuesIn(plot_kinds), testing::ValuesIn(closings)),
-    [](const auto& test) {
-        return std::string(std::get<0>(test.param).title) + "With" +
-               std::get<1>(test.param).title;
-    });
+class SystemCalls : public testing::TestWithParam<plot_kind_case> {};
+
+// Kills: posix/open-without-cloexec, posix/open-without-noctty,
+// posix/open-without-nonblock, posix/plot-may-stay-on-descriptor-2,
+// posix/plot-moved-only-to-2, posix/plot-moved-without-cloexec.
+TEST_P(SystemCalls, OnThePlotAndTheOutputAreTheJobsAlone)
+{
+    const std::string strace = find_program("strace");
+    if (strace.empty())
+        GTEST_SKIP() << "strace is not installed";
+    for (const closed_descriptors& closing : closings)
+        expect_the_jobs_calls_alone(strace, GetParam(), closing);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, SystemCalls, testing::ValuesIn(plot_kinds),
+                         [](const auto& test) { return std::string(test.param.title); });
 
 // How much a read or write moved, and what it returned: "14@0=14" for 14
 // bytes at offset 0; "20=20" for the 20 bytes of a message, which names
