@@ -52,9 +52,7 @@ class Budget : public testing::TestWithParam<budget_case> {};
 
 TEST_P(Budget, MakesExactlyTheCallsTheJobNeeds)
 {
-    const std::string strace = find_program("strace");
-    if (strace.empty())
-        GTEST_SKIP() << "strace is not installed";
+    TOOL_OR_SKIP(strace, "strace");
     const budget_case& c = GetParam();
     std::string body;
     while (body.size() < (std::size_t{1} << 20))
@@ -131,9 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
 // before a byte is read.
 TEST(Budget, AShortPlotIsNotRead)
 {
-    const std::string strace = find_program("strace");
-    if (strace.empty())
-        GTEST_SKIP() << "strace is not installed";
+    TOOL_OR_SKIP(strace, "strace");
     scratch_dir scratch;
     const fs::path file = scratch / "short.prn";
     const fs::path log = scratch / "strace.log";
@@ -152,9 +148,7 @@ TEST(Budget, AShortPlotIsNotRead)
 // on standard output: a log opened with O_APPEND keeps it whole.
 TEST(Budget, AMessageWithALongNameIsOneCall)
 {
-    const std::string strace = find_program("strace");
-    if (strace.empty())
-        GTEST_SKIP() << "strace is not installed";
+    TOOL_OR_SKIP(strace, "strace");
     scratch_dir scratch;
     write_file(scratch / "plot.prn", fixed + ";");
     const fs::path log = scratch / "strace.log";

@@ -25,9 +25,7 @@ rendering render(const std::string& hp2xx, const scratch_dir& scratch, const std
 
 TEST(HpglReader, RendersTheExampleBeforeAndAfterTheFix)
 {
-    const std::string hp2xx = find_program("hp2xx");
-    if (hp2xx.empty())
-        GTEST_SKIP() << "hp2xx is not installed";
+    TOOL_OR_SKIP(hp2xx, "hp2xx");
     scratch_dir scratch;
     const std::string example = read_file(TARVEK_EXAMPLE);
     ASSERT_EQ(example.substr(0, 14), quattro) << "the bundled example has been fixed";

@@ -1,8 +1,16 @@
-// What is not a regular file, and a standard output that takes nothing:
-// FIFOs, pipes and terminals are rejected unread, and no way standard
-// output can fail changes the fix, the status or the plot.
+// What is not a regular file is rejected unread and unwritten: FIFOs,
+// pipes, terminals, a directory and kernel pseudo files on Linux, named
+// pipes on Windows.  Each could wait for bytes for ever, hand out bytes it
+// cannot take back, or take a write as a new setting.
 #include <gtest/gtest.h>
 
+#include "process_case.h"
+
+#ifdef _WIN32
+#include <random>
+
+#include <windows.h>
+#else
 #include <cstdlib>
 #include <initializer_list>
 
@@ -10,11 +18,52 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "process_case.h"
 #include "strace_log.h"
+#endif
 
 namespace {
 
+#ifdef _WIN32
+// A named pipe is no file: it is rejected, and nothing is read from it or
+// written to it, whether the program may write to it or only read.
+struct pipe_case {
+    const char* title;
+    DWORD access;  // the pipe's own end
+};
+
+void PrintTo(const pipe_case& c, std::ostream* os) { *os << c.title; }
+
+class NamedPipe : public testing::TestWithParam<pipe_case> {};
+
+// Kills: win/examine-takes-a-pipe-for-a-file, win/read-only-device-refused.
+TEST_P(NamedPipe, IsRejectedUnreadAndUnwritten)
+{
+    std::random_device random;
+    const std::string name = "\\\\.\\pipe\\tarvek-test-" + std::to_string(random());
+    const HANDLE pipe = CreateNamedPipeA(name.c_str(), GetParam().access,
+                                         PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, 4096,
+                                         4096, 0, nullptr);
+    ASSERT_NE(pipe, INVALID_HANDLE_VALUE) << GetLastError();
+    scratch_dir scratch;
+    const child_result result = run_child({tarvek_program().string(), name}, scratch.path());
+    EXPECT_EQ(result.out, on_console(not_fixable(name)));
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 1);
+    DWORD waiting = 0;
+    if (PeekNamedPipe(pipe, nullptr, 0, nullptr, &waiting, nullptr) != 0) {
+        EXPECT_EQ(waiting, 0u) << "the program wrote to the pipe";
+    }
+    CloseHandle(pipe);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, NamedPipe,
+    testing::Values(pipe_case{"BothWays", PIPE_ACCESS_DUPLEX},
+                    // The program's end opens for reading only.
+                    pipe_case{"OnlyToTheProgram", PIPE_ACCESS_OUTBOUND}),
+    [](const auto& test) { return std::string(test.param.title); });
+
+#else
 const std::string plot = quattro + plot_body;
 
 // Whatever is not a regular file could wait for bytes forever or hand out
@@ -65,9 +114,9 @@ INSTANTIATE_TEST_SUITE_P(
 // header.
 TEST(PseudoFile, KernelSettingIsNeitherReadNorChanged)
 {
-    const std::string unshare = find_program("unshare");
-    if (geteuid() != 0 || unshare.empty())
-        GTEST_SKIP() << "a host name of its own needs root and unshare (util-linux)";
+    if (geteuid() != 0)
+        GTEST_SKIP() << "a host name of its own needs root";
+    TOOL_OR_SKIP(unshare, "unshare");
     scratch_dir scratch;
     const char* const script =
         "printf '\\033.(IN;AP;PU;SI;x' >/proc/sys/kernel/hostname || exit 99; "
@@ -88,9 +137,7 @@ TEST(PseudoFile, KernelSettingIsNeitherReadNorChanged)
 // user may open for writing and that is long enough to be read.
 void expect_pseudo_file_not_read(std::initializer_list<const char*> candidates)
 {
-    const std::string strace = find_program("strace");
-    if (strace.empty())
-        GTEST_SKIP() << "strace is not installed";
+    TOOL_OR_SKIP(strace, "strace");
     std::string setting;
     for (const char* candidate : candidates) {
         struct stat status = {};
@@ -149,63 +196,6 @@ TEST(SpecialFiles, TerminalIsRejectedWithoutWaitingForTyping)
     close(master);
 }
 
-// The run's fate is decided by the file alone: a standard output that takes
-// no message, however it fails, changes neither the fix nor the status.
-struct unwritable_output {
-    const char* title;
-    const char* redirection;  // for the shell, around "$0" "$@"
-};
-
-void PrintTo(const unwritable_output& c, std::ostream* os) { *os << c.title; }
-
-class UnwritableOutput : public testing::TestWithParam<unwritable_output> {};
-
-TEST_P(UnwritableOutput, ChangesNeitherTheFixNorTheStatus)
-{
-    const std::string script = GetParam().redirection;
-    const process_case fix = {"Fix", {{"plot.prn", plot}}, {}, {"plot.prn"}, "", 0,
-                              {{"plot.prn", fixed + plot_body}}};
-    const process_case rejection = {"Rejection", {{"plot.prn", fixed + plot_body}}, {},
-                                    {"plot.prn"}, "", 1, {}};
-    for (const process_case& c : {fix, rejection}) {
-        SCOPED_TRACE(c.title);
-        check_case(c, [&script](const scratch_dir&) -> std::vector<std::string> {
-            return {"/bin/sh", "-c", script, tarvek_program().string()};
-        });
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Ways, UnwritableOutput,
-    testing::Values(
-        unwritable_output{"FullDevice", "exec \"$0\" \"$@\" >/dev/full"},
-        unwritable_output{"Closed", "exec \"$0\" \"$@\" >&-"},
-        // The reader is gone before the program starts: without SIGPIPE
-        // ignored, the status would be 141 and sh's would be 128 + 13.
-        // A FIFO whose one reader has closed it: the first write fails.
-        unwritable_output{"BrokenPipe",
-                          "f=$(mktemp -u); mkfifo \"$f\"; exec 3<>\"$f\" 4>\"$f\" 3<&-; "
-                          "rm \"$f\"; exec \"$0\" \"$@\" >&4 4>&-"},
-        // A limit of one block that the output file is already past.
-        unwritable_output{"FileSizeLimit",
-                          "out=$(mktemp); head -c 2048 /dev/zero >\"$out\"; ulimit -f 1; "
-                          "\"$0\" \"$@\" >>\"$out\"; status=$?; rm -f \"$out\"; exit $status"}),
-    [](const auto& test) { return std::string(test.param.title); });
-
-TEST(SpecialFiles, ClosedOutputNeverLetsAMessageIntoThePlot)
-{
-    // The plot would be opened as descriptor 1; a rejection message longer
-    // than stdio's buffer, made so by a long name, would then be written
-    // into it.
-    std::string name;
-    while (name.size() < 4050)
-        name += "./";
-    name += "plot.prn";
-    const process_case c = {"ClosedOutput", {{"plot.prn", fixed + plot_body}}, {}, {name}, "", 1,
-                            {}};
-    check_case(c, [](const scratch_dir&) -> std::vector<std::string> {
-        return {"/bin/sh", "-c", "exec \"$0\" \"$@\" >&-", tarvek_program().string()};
-    });
-}
+#endif
 
 }  // namespace

@@ -35,10 +35,8 @@ TEST(Startup, AFixCostsWithinATwentiethOfStartingTrue)
         GTEST_SKIP() << "callgrind would count the emulator's instructions";
     if (sizeof(void*) != 8)
         GTEST_SKIP() << "the floor, the system's true, is a 64-bit program";
-    const std::string valgrind = find_program("valgrind");
-    const std::string true_program = find_program("true");
-    if (valgrind.empty() || true_program.empty())
-        GTEST_SKIP() << "valgrind or true is not installed";
+    TOOL_OR_SKIP(valgrind, "valgrind");
+    TOOL_OR_SKIP(true_program, "true");
 
     scratch_dir scratch;
     write_file(scratch / "plot.prn", quattro + plot_body);
@@ -64,10 +62,8 @@ TEST(Startup, AFixMakesAtMostEightSystemCallsMoreThanTrue)
         GTEST_SKIP() << "the floor, the system's true, is a 64-bit program";
     if (program_is_emulated)
         GTEST_SKIP() << "strace would count the emulator's calls";
-    const std::string strace = find_program("strace");
-    const std::string true_program = find_program("true");
-    if (strace.empty() || true_program.empty())
-        GTEST_SKIP() << "strace or true is not installed";
+    TOOL_OR_SKIP(strace, "strace");
+    TOOL_OR_SKIP(true_program, "true");
     scratch_dir scratch;
     write_file(scratch / "plot.prn", quattro + plot_body);
     const auto count_calls = [&](const std::vector<std::string>& command) {

@@ -215,9 +215,7 @@ class SystemCalls : public testing::TestWithParam<plot_kind_case> {};
 // posix/plot-moved-only-to-2, posix/plot-moved-without-cloexec.
 TEST_P(SystemCalls, OnThePlotAndTheOutputAreTheJobsAlone)
 {
-    const std::string strace = find_program("strace");
-    if (strace.empty())
-        GTEST_SKIP() << "strace is not installed";
+    TOOL_OR_SKIP(strace, "strace");
     for (const closed_descriptors& closing : closings)
         expect_the_jobs_calls_alone(strace, GetParam(), closing);
 }
@@ -283,10 +281,8 @@ class MadeUpCall : public testing::TestWithParam<made_up_call> {};
 // posix/message-loops-on-nothing, posix/message-short-restarts.
 TEST_P(MadeUpCall, IsMetAsTheSystemMeantIt)
 {
-    const std::string strace = find_program("strace");
-    const std::string timeout = find_program("timeout");
-    if (strace.empty() || timeout.empty())
-        GTEST_SKIP() << "strace or timeout (coreutils) is not installed";
+    TOOL_OR_SKIP(strace, "strace");
+    TOOL_OR_SKIP(timeout, "timeout");
     const made_up_call& c = GetParam();
     scratch_dir scratch;
     const fs::path file = scratch / "plot.prn";

@@ -13,8 +13,8 @@
 #
 # A runner may define skipped CASE, true for a case that is not judged.
 
-# shellcheck source=tests/expected.sh
-. "$(dirname "${BASH_SOURCE[0]}")/../expected.sh"
+# shellcheck source=tests/support/expected.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../support/expected.sh"
 
 cases=0 runs=0 as_user=()
 titles=() folders=() expected_out=() expected_status=() run_case=()

@@ -11,12 +11,11 @@
 set -uo pipefail
 
 program=$(realpath "$1")
-if ! command -v dosbox >/dev/null; then
-    echo "dosbox is not installed: the DOS cases are skipped (Debian: apt-get install dosbox)"
-    exit 77
-fi
-
 here=$(dirname "$(realpath "$0")")
+# shellcheck source=tests/support/tools.sh
+. "$here/../support/tools.sh"
+need_tool dosbox
+
 # shellcheck source=tests/dos/dosbox_cases.sh
 . "$here/dosbox_cases.sh"
 work=$(mktemp -d)

@@ -15,7 +15,9 @@ set -uo pipefail
 
 fs=$1 program=$(realpath "$2")
 here=$(dirname "$(realpath "$0")")
-command -v dosbox >/dev/null || { echo "skipped: dosbox is not installed (Debian: apt-get install dosbox)"; exit 77; }
+# shellcheck source=tests/support/tools.sh
+. "$here/../support/tools.sh"
+need_tool dosbox
 # shellcheck source=tests/hostile/mounts.sh
 . "$here/mounts.sh"
 # shellcheck source=tests/dos/dosbox_cases.sh

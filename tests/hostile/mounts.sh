@@ -14,6 +14,9 @@
 #
 # faulty_fs must be set to the helper's path before faulty_mount.
 
+# shellcheck source=tests/support/tools.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../support/tools.sh"
+
 # mkfs.btrfs, losetup and mount are system tools, on root's PATH only.
 PATH=$PATH:/usr/sbin:/sbin
 
@@ -95,7 +98,7 @@ faulty_unmount() {
 # change one byte.
 full_btrfs_make() {
     need_root "a loop-mounted btrfs image"
-    command -v mkfs.btrfs >/dev/null || skip "mkfs.btrfs is not installed (Debian: btrfs-progs)"
+    need_tool mkfs.btrfs
     truncate -s 16M "$1" && mkfs.btrfs -q --mixed "$1" >/dev/null 2>&1 ||
         { echo "mkfs.btrfs failed on $1"; exit 1; }
     btrfs_loop=$(losetup --find --show "$1" 2>&1) || skip "no loop device: $btrfs_loop"

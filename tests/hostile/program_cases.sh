@@ -16,8 +16,8 @@ set -uo pipefail
 
 system=$1 fs=$2 program=$(realpath "$3")
 here=$(dirname "$(realpath "$0")")
-# shellcheck source=tests/expected.sh
-. "$here/../expected.sh"
+# shellcheck source=tests/support/expected.sh
+. "$here/../support/expected.sh"
 # shellcheck source=tests/hostile/mounts.sh
 . "$here/mounts.sh"
 faulty_fs=${4:+$(realpath "$4")}

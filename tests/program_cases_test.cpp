@@ -4,76 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <optional>
-#include <set>
+#include <fstream>
 
 #include "process_case.h"
 
 namespace fs = std::filesystem;
-
-namespace {
-
-using entry_set = std::set<fs::path>;
-
-entry_set entries(const fs::path& dir)
-{
-    entry_set found;
-    for (const auto& entry : fs::recursive_directory_iterator(dir))
-        found.insert(fs::relative(entry.path(), dir));
-    return found;
-}
-
-}  // namespace
-
-std::vector<std::string> run_directly(const scratch_dir&) { return {tarvek_program().string()}; }
-
-// Makes the files of a case, lets launch adjust them and say how to start
-// the program, runs it, and checks everything it may have touched.
-void check_case(const process_case& c, const launcher& launch)
-{
-    scratch_dir scratch;
-    const fs::path links = scratch / ".links";
-    fs::create_directory(links);
-    // A time stamp well in the past shows any write, even of equal bytes;
-    // whole seconds, which every file system keeps exactly.
-    const fs::file_time_type long_ago = std::chrono::floor<std::chrono::seconds>(
-        fs::file_time_type::clock::now() - std::chrono::hours(24 * 400));
-    for (const std::string& dir : c.dirs)
-        fs::create_directories(scratch / dir);
-    for (std::size_t i = 0; i < c.files.size(); ++i) {
-        const fs::path file = scratch / c.files[i].name;
-        fs::create_directories(file.parent_path());
-        write_file(file, c.files[i].bytes);
-        fs::last_write_time(file, long_ago);
-        // A second name for the same file: a fix must be made in place.
-        fs::create_hard_link(file, links / std::to_string(i));
-    }
-    std::vector<std::string> argv = launch(scratch);
-    const entry_set before = entries(scratch.path());
-
-    argv.insert(argv.end(), c.args.begin(), c.args.end());
-    const child_result result = run_child(argv, scratch.path());
-
-    EXPECT_EQ(result.out, on_console(c.out));
-    EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.status, c.status);
-    EXPECT_EQ(entries(scratch.path()), before) << "no file is made or removed";
-    for (std::size_t i = 0; i < c.files.size(); ++i) {
-        const plot_file& file = c.files[i];
-        const fs::path path = scratch / file.name;
-        const fs::path link = links / std::to_string(i);
-        std::optional<std::string> expected;
-        for (const plot_file& change : c.changed)
-            if (change.name == file.name)
-                expected = change.bytes;
-        ASSERT_TRUE(fs::exists(path)) << file.name;
-        EXPECT_TRUE(fs::equivalent(path, link)) << file.name << " is still the same file";
-        EXPECT_EQ(read_file(link), expected.value_or(file.bytes)) << file.name;
-        if (!expected) {
-            EXPECT_TRUE(fs::last_write_time(path) == long_ago) << file.name << " was written";
-        }
-    }
-}
 
 namespace {
 
@@ -214,5 +149,40 @@ TEST(Run, SecondRunRejectsTheFixedFile)
     EXPECT_EQ(read_file(scratch / "plot.prn"), fixed_plot);
     EXPECT_TRUE(fs::last_write_time(scratch / "plot.prn") == fixed_at);
 }
+
+TEST(SpecialFiles, PlotPastFourGibibytesIsFixedInPlace)
+{
+    // Sparse, so that it costs no disk: only the header and the last bytes
+    // are really there.
+    constexpr std::uintmax_t size = (std::uintmax_t{5} << 30) + 3;
+    const std::string last = "PU;SP0;\x1a"s;
+    scratch_dir scratch;
+    const fs::path file = scratch / "big.prn";
+    write_file(file, plot);
+    fs::resize_file(file, size);
+    {
+        std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
+        out.seekp(static_cast<std::streamoff>(size - last.size()));
+        out.write(last.data(), static_cast<std::streamsize>(last.size()));
+        ASSERT_TRUE(out.flush());
+    }
+
+    const child_result result = run_child({tarvek_program().string(), "big.prn"}, scratch.path());
+    EXPECT_EQ(result.out, on_console(success_message));
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+
+    EXPECT_EQ(fs::file_size(file), size);
+    std::ifstream in(file, std::ios::binary);
+    std::string head(plot.size(), '\0');
+    std::string tail(last.size(), '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    in.seekg(static_cast<std::streamoff>(size - last.size()));
+    in.read(tail.data(), static_cast<std::streamsize>(tail.size()));
+    ASSERT_TRUE(in);
+    EXPECT_EQ(head, fixed + plot_body);
+    EXPECT_EQ(tail, last);
+}
+
 
 }  // namespace

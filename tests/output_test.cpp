@@ -1,16 +1,22 @@
-// On Windows, a message into a file or a pipe is one WriteFile, whatever
-// the name's length, so that runs sharing a log never mix inside one.  A
+// Standard output, whichever way it goes: on Linux, one that takes nothing,
+// however it fails, changes neither the fix, nor the status, nor the plot;
+// on Windows, a message into a file or a pipe is one WriteFile, whatever
+// the name's length, so that runs sharing a log never mix inside one (a
 // named pipe in message mode hands each write to its reader as a message
-// of its own: the reader counts them.
+// of its own: the reader counts them).
 #include <gtest/gtest.h>
 
-#include <windows.h>
-
 #include "process_case.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace fs = std::filesystem;
 
 namespace {
+
+#ifdef _WIN32
 
 // The longest name a command line leaves room for, of a file that does not
 // exist, with letters outside ASCII, which go out as UTF-8.
@@ -105,5 +111,69 @@ TEST(WindowsOutput, ALongNameGoesIntoAFileWhole)
     EXPECT_EQ(run_with_output(file, name, scratch), 1);
     EXPECT_EQ(read_file(log), on_console(open_failed(name)));
 }
+
+#else
+const std::string plot = quattro + plot_body;
+
+// The run's fate is decided by the file alone: a standard output that takes
+// no message, however it fails, changes neither the fix nor the status.
+struct unwritable_output {
+    const char* title;
+    const char* redirection;  // for the shell, around "$0" "$@"
+};
+
+void PrintTo(const unwritable_output& c, std::ostream* os) { *os << c.title; }
+
+class UnwritableOutput : public testing::TestWithParam<unwritable_output> {};
+
+TEST_P(UnwritableOutput, ChangesNeitherTheFixNorTheStatus)
+{
+    const std::string script = GetParam().redirection;
+    const process_case fix = {"Fix", {{"plot.prn", plot}}, {}, {"plot.prn"}, "", 0,
+                              {{"plot.prn", fixed + plot_body}}};
+    const process_case rejection = {"Rejection", {{"plot.prn", fixed + plot_body}}, {},
+                                    {"plot.prn"}, "", 1, {}};
+    for (const process_case& c : {fix, rejection}) {
+        SCOPED_TRACE(c.title);
+        check_case(c, [&script](const scratch_dir&) -> std::vector<std::string> {
+            return {"/bin/sh", "-c", script, tarvek_program().string()};
+        });
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, UnwritableOutput,
+    testing::Values(
+        unwritable_output{"FullDevice", "exec \"$0\" \"$@\" >/dev/full"},
+        unwritable_output{"Closed", "exec \"$0\" \"$@\" >&-"},
+        // The reader is gone before the program starts: without SIGPIPE
+        // ignored, the status would be 141 and sh's would be 128 + 13.
+        // A FIFO whose one reader has closed it: the first write fails.
+        unwritable_output{"BrokenPipe",
+                          "f=$(mktemp -u); mkfifo \"$f\"; exec 3<>\"$f\" 4>\"$f\" 3<&-; "
+                          "rm \"$f\"; exec \"$0\" \"$@\" >&4 4>&-"},
+        // A limit of one block that the output file is already past.
+        unwritable_output{"FileSizeLimit",
+                          "out=$(mktemp); head -c 2048 /dev/zero >\"$out\"; ulimit -f 1; "
+                          "\"$0\" \"$@\" >>\"$out\"; status=$?; rm -f \"$out\"; exit $status"}),
+    [](const auto& test) { return std::string(test.param.title); });
+
+TEST(SpecialFiles, ClosedOutputNeverLetsAMessageIntoThePlot)
+{
+    // The plot would be opened as descriptor 1; a rejection message longer
+    // than stdio's buffer, made so by a long name, would then be written
+    // into it.
+    std::string name;
+    while (name.size() < 4050)
+        name += "./";
+    name += "plot.prn";
+    const process_case c = {"ClosedOutput", {{"plot.prn", fixed + plot_body}}, {}, {name}, "", 1,
+                            {}};
+    check_case(c, [](const scratch_dir&) -> std::vector<std::string> {
+        return {"/bin/sh", "-c", "exec \"$0\" \"$@\" >&-", tarvek_program().string()};
+    });
+}
+
+#endif
 
 }  // namespace

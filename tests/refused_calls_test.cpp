@@ -1,27 +1,13 @@
-// Files the table of cases cannot describe: a read-only file, a plot past
-// 4 GiB, a leased plot, a header write that stops part-way, an
-// examination, read, write and close that the system refuses, and a
-// restore that fails.
+// What the system refuses on the plot, for real: strace makes one call
+// fail (an examination, a read, a write, a close, the move above the
+// standard descriptors), a file-size limit cuts the header's write short,
+// and a restore fails after it.  Refused, never called success.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
-#include <optional>
-#include <stdexcept>
+#include <unistd.h>
 
 #include "process_case.h"
 #include "strace_log.h"
-
-#ifndef _WIN32
-#include <csignal>
-#include <cstring>
-#include <ctime>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
 
 namespace fs = std::filesystem;
 
@@ -29,92 +15,6 @@ namespace {
 
 const std::string plot = quattro + plot_body;
 
-bool opens_for_update(const fs::path& file)
-{
-    std::FILE* const stream = std::fopen(file.string().c_str(), "r+b");
-    if (stream == nullptr)
-        return false;
-    std::fclose(stream);
-    return true;
-}
-
-void make_read_only(const fs::path& file)
-{
-    fs::permissions(file, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                    fs::perm_options::remove);
-}
-
-TEST(SpecialFiles, ReadOnlyFileIsRefusedAndLeftAlone)
-{
-    // Root passes every permission check: then the program has to run as
-    // an unprivileged user, from a copy it can reach wherever the build is.
-    std::vector<std::string> prefix;
-    {
-        scratch_dir probe;
-        write_file(probe / "probe", "");
-        make_read_only(probe / "probe");
-        if (opens_for_update(probe / "probe")) {
-#ifndef _WIN32
-            if (geteuid() == 0)
-                prefix = {find_program("setpriv"), "--reuid=65534", "--regid=65534",
-                          "--clear-groups"};
-#endif
-            if (prefix.empty() || prefix[0].empty())
-                GTEST_SKIP() << "this user may open a read-only file for update, and the "
-                                "test cannot run the program as anyone else";
-        }
-    }
-
-    const process_case c = {"ReadOnly", {{"plot.prn", plot}}, {}, {"plot.prn"},
-                            open_failed("plot.prn"), 1, {}};
-    check_case(c, [&prefix](const scratch_dir& scratch) {
-        make_read_only(scratch / "plot.prn");
-        std::vector<std::string> argv = prefix;
-        if (prefix.empty()) {
-            argv.push_back(tarvek_program().string());
-        } else {
-            fs::copy_file(tarvek_program(), scratch / ".tarvek");
-            argv.push_back((scratch / ".tarvek").string());
-        }
-        return argv;
-    });
-}
-
-TEST(SpecialFiles, PlotPastFourGibibytesIsFixedInPlace)
-{
-    // Sparse, so that it costs no disk: only the header and the last bytes
-    // are really there.
-    constexpr std::uintmax_t size = (std::uintmax_t{5} << 30) + 3;
-    const std::string last = "PU;SP0;\x1a"s;
-    scratch_dir scratch;
-    const fs::path file = scratch / "big.prn";
-    write_file(file, plot);
-    fs::resize_file(file, size);
-    {
-        std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
-        out.seekp(static_cast<std::streamoff>(size - last.size()));
-        out.write(last.data(), static_cast<std::streamsize>(last.size()));
-        ASSERT_TRUE(out.flush());
-    }
-
-    const child_result result = run_child({tarvek_program().string(), "big.prn"}, scratch.path());
-    EXPECT_EQ(result.out, on_console(success_message));
-    EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.status, 0);
-
-    EXPECT_EQ(fs::file_size(file), size);
-    std::ifstream in(file, std::ios::binary);
-    std::string head(plot.size(), '\0');
-    std::string tail(last.size(), '\0');
-    in.read(head.data(), static_cast<std::streamsize>(head.size()));
-    in.seekg(static_cast<std::streamoff>(size - last.size()));
-    in.read(tail.data(), static_cast<std::streamsize>(tail.size()));
-    ASSERT_TRUE(in);
-    EXPECT_EQ(head, fixed + plot_body);
-    EXPECT_EQ(tail, last);
-}
-
-#ifndef _WIN32
 // strace makes one system call on the plot fail for real, as a failing
 // disk would.
 struct injected_failure {
@@ -149,9 +49,7 @@ class InjectedFailure : public testing::TestWithParam<injected_failure> {};
 
 TEST_P(InjectedFailure, IsReportedAndNeverCalledSuccess)
 {
-    const std::string strace = find_program("strace");
-    if (strace.empty())
-        GTEST_SKIP() << "strace is not installed";
+    TOOL_OR_SKIP(strace, "strace");
     const injected_failure& failure = GetParam();
     const fs::path log = fs::temp_directory_path() / ("tarvek-strace-" + std::to_string(getpid()));
     process_case c = {failure.title, {{"plot.prn", plot}}, {}, {"plot.prn"},
@@ -192,91 +90,6 @@ INSTANTIATE_TEST_SUITE_P(
         injected_failure{"Close", {"close"}, true, header_damaged}),
     [](const auto& test) { return std::string(test.param.title); });
 
-#ifdef F_SETLEASE
-// Another process with a read lease on a file, as a file server holds an
-// oplock or a delegation for a client: when the kernel tells it (SIGIO)
-// that someone wants the file, it lets go at once.
-class lease_holder {
-public:
-    explicit lease_holder(const fs::path& file)
-    {
-        int ready[2];
-        if (pipe2(ready, O_CLOEXEC) != 0)
-            throw std::runtime_error("pipe failed");
-        const std::string name = file.string();
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(ready[0]);
-            sigset_t io;
-            sigemptyset(&io);
-            sigaddset(&io, SIGIO);
-            sigprocmask(SIG_BLOCK, &io, nullptr);
-            const int fd = open(name.c_str(), O_RDONLY);
-            int refusal = 0;
-            if (fd < 0 || fcntl(fd, F_SETLEASE, F_RDLCK) != 0)
-                refusal = errno;
-            if (write(ready[1], &refusal, sizeof refusal) != sizeof refusal || refusal != 0)
-                _exit(1);
-            // Far below the kernel's own lease-break time, far above a run.
-            const timespec limit = {30, 0};
-            const int signal = sigtimedwait(&io, nullptr, &limit);
-            fcntl(fd, F_SETLEASE, F_UNLCK);
-            _exit(signal == SIGIO ? 0 : 2);
-        }
-        close(ready[1]);
-        if (pid_ < 0 || read(ready[0], &refusal_, sizeof refusal_) != sizeof refusal_)
-            refusal_ = -1;
-        close(ready[0]);
-    }
-    ~lease_holder()
-    {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    lease_holder(const lease_holder&) = delete;
-    lease_holder& operator=(const lease_holder&) = delete;
-
-    // Why the lease could not be taken, or nothing if it is held.
-    std::string refusal() const
-    {
-        return refusal_ == 0 ? "" : refusal_ < 0 ? "the holder did not start" : std::strerror(refusal_);
-    }
-    // Whether it was asked to let go, and did.
-    bool let_go()
-    {
-        int status = 0;
-        const bool ended = waitpid(pid_, &status, 0) == pid_;
-        pid_ = -1;
-        return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int refusal_ = 0;
-};
-
-TEST(SpecialFiles, LeasedPlotIsWaitedForAndFixed)
-{
-    {
-        scratch_dir probe;
-        write_file(probe / "probe.prn", plot);
-        const lease_holder holder(probe / "probe.prn");
-        if (!holder.refusal().empty())
-            GTEST_SKIP() << "this system refuses a lease here: " << holder.refusal();
-    }
-    std::optional<lease_holder> holder;
-    const process_case c = {"Leased", {{"plot.prn", plot}}, {}, {"plot.prn"}, success_message, 0,
-                            {{"plot.prn", fixed + plot_body}}};
-    check_case(c, [&holder](const scratch_dir& scratch) {
-        holder.emplace(scratch / "plot.prn");
-        return run_directly(scratch);
-    });
-    ASSERT_EQ(holder->refusal(), "");
-    EXPECT_TRUE(holder->let_go()) << "the holder was never asked to let go";
-}
-#endif
 
 // No descriptor above 2 is free (strace says so for the move): the plot,
 // which took a closed standard one (input's, or under qemu-user-static,
@@ -285,9 +98,7 @@ TEST(SpecialFiles, LeasedPlotIsWaitedForAndFixed)
 // Kills: posix/failed-move-keeps-the-low-descriptor.
 TEST(Descriptors, NoneFreeAboveTheStandardOnesRefusesThePlot)
 {
-    const std::string strace = find_program("strace");
-    if (strace.empty())
-        GTEST_SKIP() << "strace is not installed";
+    TOOL_OR_SKIP(strace, "strace");
     const process_case c = {"NoneFree", {{"plot.prn", plot}}, {}, {"plot.prn"},
                             open_failed("plot.prn"), 1, {}};
     check_case(c, [&](const scratch_dir& scratch) -> std::vector<std::string> {
@@ -303,9 +114,7 @@ TEST(Descriptors, NoneFreeAboveTheStandardOnesRefusesThePlot)
 // fixed.
 TEST(PartialWrite, IsUndoneAndTheNextRunFixesThePlot)
 {
-    const std::string prlimit = find_program("prlimit");
-    if (prlimit.empty())
-        GTEST_SKIP() << "prlimit (util-linux) is not installed";
+    TOOL_OR_SKIP(prlimit, "prlimit");
     for (const int limit : {1, 7, 13}) {
         SCOPED_TRACE("a limit of " + std::to_string(limit) + " bytes");
         // Written twice, so its time stamp is new; its bytes are the old.
@@ -342,10 +151,8 @@ class UnconfirmedRestore : public testing::TestWithParam<unconfirmed_restore> {}
 
 TEST_P(UnconfirmedRestore, SaysTheHeaderMayBeDamaged)
 {
-    const std::string strace = find_program("strace");
-    const std::string prlimit = find_program("prlimit");
-    if (strace.empty() || prlimit.empty())
-        GTEST_SKIP() << "strace or prlimit (util-linux) is not installed";
+    TOOL_OR_SKIP(strace, "strace");
+    TOOL_OR_SKIP(prlimit, "prlimit");
     const unconfirmed_restore& r = GetParam();
     const fs::path log = fs::temp_directory_path() / ("tarvek-strace-" + std::to_string(getpid()));
     const process_case c = {r.title, {{"plot.prn", plot}}, {}, {"plot.prn"},
@@ -372,6 +179,5 @@ INSTANTIATE_TEST_SUITE_P(
         unconfirmed_restore{"CloseFailsAfterTheRestore", "close:error=EIO", plot}),
     [](const auto& test) { return std::string(test.param.title); });
 
-#endif
 
 }  // namespace

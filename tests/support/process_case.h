@@ -9,6 +9,7 @@
 
 #include "child_process.h"
 #include "fixtures.h"
+#include "tools.h"
 
 struct plot_file {
     std::string name;

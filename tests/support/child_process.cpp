@@ -130,22 +130,6 @@ child_result run_child(const std::vector<std::string>& argv, const fs::path& cwd
 
 #else
 
-std::string find_program(const std::string& name)
-{
-    const char* const path = std::getenv("PATH");
-    const std::string dirs = path != nullptr ? path : "";
-    for (std::size_t start = 0; start <= dirs.size();) {
-        std::size_t end = dirs.find(':', start);
-        if (end == std::string::npos)
-            end = dirs.size();
-        const fs::path candidate = fs::path(dirs.substr(start, end - start)) / name;
-        if (access(candidate.c_str(), X_OK) == 0)
-            return candidate.string();
-        start = end + 1;
-    }
-    return {};
-}
-
 fs::path tarvek_program()
 {
     return fs::read_symlink("/proc/self/exe").parent_path() / "tarvek";

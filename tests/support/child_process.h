@@ -16,9 +16,6 @@ struct child_result {
 child_result run_child(const std::vector<std::string>& argv,
                        const std::filesystem::path& cwd);
 
-// The full name of a program found on PATH, or nothing (POSIX only).
-std::string find_program(const std::string& name);
-
 // The program under test, which the build puts beside the test runner.
 std::filesystem::path tarvek_program();
 
