@@ -1,6 +1,8 @@
 // The program as a user meets it: run as a child in a scratch directory,
 // judged by its standard output, its silent error stream, its exit status
-// and the bytes, length, identity and time stamp of every file afterwards.
+// and the bytes, length, identity and time stamp of every file afterwards;
+// the table of its cases, a second run on the plot it fixed, and a plot
+// past 4 GiB.
 #include <gtest/gtest.h>
 
 #include <chrono>
