@@ -22,39 +22,32 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 dos_cases_begin "$program" "$work"
 
-# Parents that close standard handles before they start the program, and
-# one that leaves the upper half of ESP set (STACK.COM).
-for last in 0 1 4; do
-    parent=CLOSE$last
-    [ $last = 0 ] && parent=STACK
-    as --32 --defsym CLOSE_LAST=$last -o "$work/parent.o" "$here/closing_parent.s" &&
-        ld -m elf_i386 -Ttext 0x100 --oformat binary -o "$drive/$parent.COM" "$work/parent.o" ||
-        { echo "the parents of the suite's own could not be built"; exit 1; }
-done
-# Parents that answer some of the program's calls as another DOS would:
-# answering_parent NAME SYMBOL=VALUE... builds C:\NAME.COM.
-answering_parent() {
+# Parents of the suite's own (parent.s says what each symbol makes it do):
+# parent NAME SYMBOL=VALUE... builds C:\NAME.COM.
+parent() {
     local name=$1 symbols=()
     shift
     for symbol; do symbols+=(--defsym "$symbol"); done
-    as --32 "${symbols[@]}" -o "$work/parent.o" "$here/answering_parent.s" &&
+    as --32 -I "$work" "${symbols[@]}" -o "$work/parent.o" "$here/parent.s" &&
         ld -m elf_i386 -Ttext 0x100 --oformat binary -o "$drive/$name.COM" "$work/parent.o" ||
         { echo "the parent $name could not be built"; exit 1; }
 }
-answering_parent MSDOS ANSWER=1
-answering_parent HALF ANSWER=2
-answering_parent NOINFO ANSWER=3 FAIL_AX=0x4400 FAIL_NTH=1
-answering_parent NOSEEK1 ANSWER=3 FAIL_AX=0x4200 FAIL_NTH=1
-answering_parent NOSEEK2 ANSWER=3 FAIL_AX=0x4200 FAIL_NTH=2
-answering_parent NOCLOSE ANSWER=3 FAIL_AX=0x3E00 FAIL_NTH=1
-# Parents that hand the program a command tail of their own making, whose
-# length byte (80h) lies: tail_parent NAME BYTES builds C:\NAME.COM, whose
-# child finds BYTES at 80h, the rest of the 128 bytes zero.
+# They close standard handles, or leave ESP's upper half set.
+parent CLOSE1 CLOSE_LAST=1
+parent CLOSE4 CLOSE_LAST=4
+parent STACK DIRTY_ESP=1
+# They answer some of the program's calls as another DOS would.
+parent MSDOS ANSWER=1
+parent HALF ANSWER=2
+parent NOINFO ANSWER=3 FAIL_AX=0x4400 FAIL_NTH=1
+parent NOSEEK1 ANSWER=3 FAIL_AX=0x4200 FAIL_NTH=1
+parent NOSEEK2 ANSWER=3 FAIL_AX=0x4200 FAIL_NTH=2
+parent NOCLOSE ANSWER=3 FAIL_AX=0x3E00 FAIL_NTH=1
+# They hand the program a command tail of their own making, whose length
+# byte (80h) lies: tail_parent NAME BYTES builds C:\NAME.COM, whose child
+# finds BYTES at 80h, the rest of the 128 bytes zero.
 tail_parent() {
-    printf '%b' "$2" >"$work/tail.bin" &&
-        as --32 -I "$work" -o "$work/tail.o" "$here/tail_parent.s" &&
-        ld -m elf_i386 -Ttext 0x100 --oformat binary -o "$drive/$1.COM" "$work/tail.o" ||
-        { echo "the parent $1 could not be built"; exit 1; }
+    printf '%b' "$2" >"$work/tail.bin" && parent "$1" TAIL=1
 }
 long_name=$(printf 'A%.0s' $(seq 127))
 tail_parent PASTCR '\x7f plot.prn\r'

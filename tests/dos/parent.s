@@ -1,0 +1,193 @@
+# A DOS parent of the suite's own: it runs C:\TARVEK.COM as a launcher or
+# a shell may, having left DOS in one of the states a program can leave it
+# in for its child.  The command tail is passed on as it is, unless TAIL;
+# ERRORLEVEL is the child's.  Which state, chosen when it is built:
+#
+# CLOSE_LAST=1 closes standard output first, CLOSE_LAST=4 every standard
+# handle, 0 to 4: the child inherits them closed, and DOS hands the lowest
+# free handle to the next file it opens.
+# DIRTY_ESP=1 leaves the upper half of ESP set, as real-mode code that used
+# 32-bit registers may: DOS sets only SP for the child.
+# TAIL=1 hands the child the 128 bytes of tail.bin, found on the include
+# path, at 80h of its PSP as they are, the length byte first, whatever it
+# states.
+# ANSWER=1..3 hooks int 21h for the child's run and answers some of its
+# calls itself, as another DOS would, putting the vector back afterwards:
+#   1, as MS-DOS: 4400h marks a disk file not written since it was opened
+#      with bit 6, where DOSBox leaves it clear;
+#   2, as DOSBox on a host that refuses part of a write (a full disk, a
+#      FUSE file system): a write of 14 bytes to a file above the standard
+#      handles takes 7 of them and reports all 14 written;
+#   3, as a network drive may: the FAIL_NTH call with AX=FAIL_AX on a
+#      handle above the standard ones fails (carry set, access denied),
+#      and DOS never sees it.
+#
+#   as --32 --defsym CLOSE_LAST=1 -o P.o parent.s
+#   as --32 --defsym ANSWER=3 --defsym FAIL_AX=0x4200 --defsym FAIL_NTH=2 -o P.o parent.s
+#   ld -m elf_i386 -Ttext 0x100 --oformat binary -o P.COM P.o
+.ifndef CLOSE_LAST
+    .set CLOSE_LAST, 0
+.endif
+.ifndef DIRTY_ESP
+    .set DIRTY_ESP, 0
+.endif
+.ifndef TAIL
+    .set TAIL, 0
+.endif
+.ifndef ANSWER
+    .set ANSWER, 0
+.endif
+    .code16
+    .text
+    .globl _start
+_start:
+    mov $stack_top, %sp
+    # Give back the memory past the stack, so that DOS has room for the
+    # child.
+    mov $0x4a, %ah
+    mov $(image_end - _start + 0x100 + 15) / 16, %bx
+    int $0x21
+    jc failed
+
+.if CLOSE_LAST > 0
+.if CLOSE_LAST == 1
+    mov $1, %bx
+.else
+    xor %bx, %bx
+.endif
+close_next:
+    mov $0x3e, %ah
+    int $0x21
+    inc %bx
+    cmp $CLOSE_LAST, %bx
+    jbe close_next
+.endif
+.if DIRTY_ESP
+    orl $0x5a5a0000, %esp
+.endif
+.if ANSWER
+    mov $0x3521, %ax
+    int $0x21
+    mov %bx, dos_int21
+    mov %es, dos_int21 + 2
+    mov $0x2521, %ax
+    mov $answer, %dx
+    int $0x21
+.endif
+
+    mov %cs, %ax
+    mov %ax, %es                # the parameter block's segment
+    mov %ax, tail_segment
+    mov %ax, first_fcb_segment
+    mov %ax, second_fcb_segment
+    mov $0x4b00, %ax
+    mov $child, %dx
+    mov $parameters, %bx
+    int $0x21
+    # DOS may not keep the stack across the child.
+    mov %cs, %cx
+    mov %cx, %ss
+    mov $stack_top, %sp
+    mov %cx, %ds
+.if ANSWER
+    pushf
+    push %ax
+    mov $0x2521, %ax
+    lds %cs:dos_int21, %dx
+    int $0x21
+    mov %cs, %cx
+    mov %cx, %ds
+    pop %ax
+    popf
+.endif
+    jc failed
+    mov $0x4d, %ah
+    int $0x21
+    mov $0x4c, %ah
+    int $0x21
+failed:
+    mov $0x4cff, %ax
+    int $0x21
+
+.if ANSWER
+# The hook: what is not answered here goes on to DOS unchanged.
+answer:
+.if ANSWER == 1
+    cmp $0x4400, %ax
+    jne to_dos
+    pushf
+    lcall *%cs:dos_int21
+    jc answered
+    test $0x80, %dl
+    jnz answered
+    or $0x40, %dl
+.elseif ANSWER == 2
+    cmp $0x40, %ah
+    jne to_dos
+    cmp $14, %cx
+    jne to_dos
+    cmp $4, %bx
+    jbe to_dos
+    mov $7, %cx
+    pushf
+    lcall *%cs:dos_int21
+    mov $14, %cx
+    jc answered
+    mov $14, %ax
+.else
+    cmp $FAIL_AX, %ax
+    jne to_dos
+    cmp $4, %bx
+    jbe to_dos
+    incw %cs:calls
+    cmpw $FAIL_NTH, %cs:calls
+    jne to_dos
+    mov $5, %ax
+    stc
+.endif
+answered:
+    # Back to the caller with its own flags but the carry, as DOS left it.
+    push %bp
+    mov %sp, %bp
+    jc 1f
+    andw $0xfffe, 6(%bp)
+    jmp 2f
+1:  orw $1, 6(%bp)
+2:  pop %bp
+    iret
+to_dos:
+    ljmp *%cs:dos_int21
+
+dos_int21:
+    .word 0, 0
+calls:
+    .word 0
+.endif
+
+parameters:
+    .word 0                     # the parent's environment
+.if TAIL
+    .word tail
+.else
+    .word 0x80                  # the command tail: the parent's own
+.endif
+tail_segment:
+    .word 0
+    .word 0x5c
+first_fcb_segment:
+    .word 0
+    .word 0x6c
+second_fcb_segment:
+    .word 0
+child:
+    .asciz "C:\\TARVEK.COM"
+.if TAIL
+tail:
+    .incbin "tail.bin"
+    .org tail + 128, 0
+.endif
+    .balign 2
+stack:
+    .fill 256, 1, 0
+stack_top:
+image_end:
