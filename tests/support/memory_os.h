@@ -59,10 +59,12 @@ struct memory_os {
 
     static inline memory_state the;
 
-    // What a careless core would take for the header it wants: the bytes
-    // from offset got on.
-    static int deliver(tarvek::header& header, std::size_t got, const unsigned char* wanted)
+    // At most at_most bytes of the file from offset 0, and after them what
+    // a careless core would take for the header it wants.
+    static int deliver(tarvek::header& header, int at_most, const unsigned char* wanted)
     {
+        const std::size_t got = std::min(
+            {tarvek::header_size, the.bytes.size(), static_cast<std::size_t>(std::max(at_most, 0))});
         std::copy(the.bytes.begin(), the.bytes.begin() + static_cast<long>(got), header.data());
         if (wanted != nullptr)
             std::copy(wanted + got, wanted + tarvek::header_size, header.data() + got);
@@ -103,10 +105,7 @@ struct memory_os {
             deliver(header, 0, hoped_for);
             return tarvek::unreadable;
         }
-        return deliver(header,
-                       std::min({tarvek::header_size, the.bytes.size(),
-                                 static_cast<std::size_t>(std::max(the.read_gets, 0))}),
-                       hoped_for);
+        return deliver(header, the.read_gets, hoped_for);
     }
     static std::size_t write_at_start(plot, const unsigned char* bytes, std::size_t count)
     {
@@ -146,10 +145,7 @@ struct memory_os {
             deliver(header, 0, hoped_for);
             return tarvek::unreadable;
         }
-        return deliver(header,
-                       std::min({tarvek::header_size, the.bytes.size(),
-                                 static_cast<std::size_t>(std::max(f.read_back_gets, 0))}),
-                       hoped_for);
+        return deliver(header, f.read_back_gets, hoped_for);
     }
     static bool close(plot)
     {

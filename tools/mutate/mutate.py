@@ -150,35 +150,27 @@ def run(command, cwd, env, log, timeout=None, limit=False):
     return Ran(status, text, time.monotonic() - started)
 
 
-def failed_tests(ctest_output):
-    """The names ctest lists after "The following tests FAILED:"."""
+def listed_tests(ctest_output, heading, why):
+    """The names ctest lists under heading, each with why in brackets."""
     names = []
     listing = False
     for line in ctest_output.splitlines():
-        if line.startswith("The following tests FAILED:"):
+        if line.startswith(heading):
             listing = True
         elif listing:
-            found = re.match(r"\s+\d+ - (.+?) \((Failed|Timeout|SEGFAULT|Exception|"
-                             r"Subprocess aborted|Child aborted|[^)]*)\)", line)
+            found = re.match(r"\s+\d+ - (.+) \((" + why + r")\)$", line)
             if not found:
                 break
             names.append(found.group(1))
     return names
+
+
+def failed_tests(ctest_output):
+    return listed_tests(ctest_output, "The following tests FAILED:", "[^)]*")
 
 
 def skipped_tests(ctest_output):
-    """The names ctest lists as skipped after "The following tests did not run:"."""
-    names = []
-    listing = False
-    for line in ctest_output.splitlines():
-        if line.startswith("The following tests did not run:"):
-            listing = True
-        elif listing:
-            found = re.match(r"\s+\d+ - (.+) \(Skipped\)$", line)
-            if not found:
-                break
-            names.append(found.group(1))
-    return names
+    return listed_tests(ctest_output, "The following tests did not run:", "Skipped")
 
 
 def shown(names, most=3):
