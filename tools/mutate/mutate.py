@@ -260,6 +260,19 @@ class Worker:
             subprocess.run(self.NOBODY + self.nobody_env() + ["wineserver", "-k"], **quiet)
 
     def empty_tmp(self):
+        # A suite stopped for hanging leaves behind what its runners would
+        # have undone: the mounts of the hostile file systems, and their
+        # loop devices.
+        inside = str(self.tmp) + "/"
+        mounts = [line.split()[1] for line in Path("/proc/mounts").read_text().splitlines()]
+        for mount in sorted((m for m in mounts if m.startswith(inside)), reverse=True):
+            subprocess.run(["umount", "-l", mount], stderr=subprocess.DEVNULL)
+        loops = subprocess.run(["losetup", "--list", "--noheadings", "--output", "NAME,BACK-FILE"],
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        for line in loops.stdout.splitlines():
+            device, _, backing = line.partition(" ")
+            if backing.strip().startswith(inside):
+                subprocess.run(["losetup", "--detach", device], stderr=subprocess.DEVNULL)
         for entry in self.tmp.iterdir():
             if entry.is_dir() and not entry.is_symlink():
                 subprocess.run(["chmod", "-R", "u+rwx", str(entry)], stderr=subprocess.DEVNULL)
