@@ -95,7 +95,8 @@ void PrintTo(const holder& h, std::ostream* os) { *os << h.title; }
 
 class HeldOpen : public testing::TestWithParam<holder> {};
 
-// Kills: win/open-shares-no-reading, win/open-shares-no-writing.
+// Kills: win/open-shares-no-reading, win/open-shares-no-writing,
+// win/read-only-file-opened-for-reading.
 TEST_P(HeldOpen, IsFixedWhereTheHolderLetsOthersReadAndWrite)
 {
     const holder& h = GetParam();

@@ -129,6 +129,8 @@ const core_case cases[] = {
     // A system that cannot tell the size first finds it in a short read.
     {"ShortReadIsNoMatch", quattro.substr(0, 13), [](auto& s) { s.size_known = false; }, 1,
      not_fixable("p.prn"), quattro.substr(0, 13), "examine read close"},
+    // Kills (with the system's filling of what it did not deliver):
+    // core/header-check-trusts-the-count.
     {"EmptyAndItsSizeUnknown", "", [](auto& s) { s.size_known = false; }, 1,
      not_fixable("p.prn"), "", "examine read close"},
     // The plot shrank after it was examined: fewer bytes than asked for, or

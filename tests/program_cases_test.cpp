@@ -27,8 +27,8 @@ std::string with_byte(std::string bytes, std::size_t offset, char byte)
     return bytes;
 }
 
-// A name that the system still opens, said in a message longer than the
-// 4 KiB the POSIX layer gathers it in.
+// A name of some 4 KiB that the system still opens, said back whole: more
+// than a small buffer of a layer's would hold.
 std::string long_name()
 {
     std::string name;
@@ -65,7 +65,7 @@ const process_case cases[] = {
      {}},
     {"NameWithBlanks", {{"my plot.prn", plot}}, {}, {"my plot.prn"}, success_message, 0,
      {{"my plot.prn", fixed_plot}}},
-    // Kills: posix/message-buffer-never-emptied, posix/message-buffer-overrun.
+    // Kills: win/name-buffer-too-small.
     {"LongNameIsSaidWhole", {{"plot.prn", fixed_plot}}, {}, {long_name()},
      not_fixable(long_name()), 1, {}},
     {"NameKeepsItsPathAndCase",
