@@ -22,10 +22,11 @@ function(command_text variable)
 endfunction()
 
 # Runs a command, in the folder IN if given, its standard output into the
-# file TO if given, and stops the release if it fails:
-#   run(COMMAND... [COMMAND COMMAND...] [IN FOLDER] [TO FILE])
+# file TO or the variable OUTPUT if given, and stops the release if it, or
+# any command of a pipeline, fails:
+#   run(COMMAND... [COMMAND COMMAND...] [IN folder] [TO file | OUTPUT variable])
 function(run)
-    cmake_parse_arguments(PARSE_ARGV 0 arg "" "IN;TO" "")
+    cmake_parse_arguments(PARSE_ARGV 0 arg "" "IN;TO;OUTPUT" "")
     set(where "")
     if(arg_IN)
         set(folder WORKING_DIRECTORY ${arg_IN})
@@ -33,8 +34,9 @@ function(run)
     endif()
     if(arg_TO)
         set(output OUTPUT_FILE ${arg_TO})
+    elseif(arg_OUTPUT)
+        set(output OUTPUT_VARIABLE text OUTPUT_STRIP_TRAILING_WHITESPACE)
     endif()
-    # Every command of a pipeline must succeed, not just its last.
     execute_process(COMMAND ${arg_UNPARSED_ARGUMENTS} ${folder} ${output} RESULTS_VARIABLE results)
     list(FILTER results EXCLUDE REGEX "^0$")
     list(JOIN results ", " failed)
@@ -45,23 +47,9 @@ function(run)
         endif()
         message(FATAL_ERROR "release: failed (${failed})${where}:\n  ${command}")
     endif()
-endfunction()
-
-# The standard output of a command, which must succeed; IN as for run().
-function(output_of variable)
-    cmake_parse_arguments(PARSE_ARGV 1 arg "" "IN" "")
-    set(where "")
-    if(arg_IN)
-        set(folder WORKING_DIRECTORY ${arg_IN})
-        set(where ", in ${arg_IN}")
+    if(arg_OUTPUT)
+        set(${arg_OUTPUT} "${text}" PARENT_SCOPE)
     endif()
-    execute_process(COMMAND ${arg_UNPARSED_ARGUMENTS} ${folder}
-                    OUTPUT_VARIABLE text OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE failed)
-    if(failed)
-        command_text(command ${arg_UNPARSED_ARGUMENTS})
-        message(FATAL_ERROR "release: failed (${failed})${where}:\n  ${command}")
-    endif()
-    set(${variable} "${text}" PARENT_SCOPE)
 endfunction()
 
 # Builds the tree SOURCE in the folder BUILD, with the extra cmake

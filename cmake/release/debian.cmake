@@ -13,7 +13,7 @@ function(release_debian)
     file(MAKE_DIRECTORY ${work})
     file(COPY_FILE ${arg_SOURCE_ARCHIVE} ${work}/tarvek_${version}.orig.tar.gz)
     run(tar -xpzf tarvek_${version}.orig.tar.gz IN ${work})
-    output_of(debian_version dpkg-parsechangelog -l ${work}/tarvek-${version}/debian/changelog -S Version)
+    run(dpkg-parsechangelog -l ${work}/tarvek-${version}/debian/changelog -S Version OUTPUT debian_version)
     if(NOT debian_version MATCHES "^${version}-[0-9]+$")
         message(FATAL_ERROR "release: debian/changelog's newest entry is ${debian_version}, "
                             "not a revision of ${version}")
@@ -30,7 +30,7 @@ function(release_debian)
     foreach(name ${dsc} tarvek_${debian_version}.debian.tar.xz tarvek_${version}.orig.tar.gz)
         file(COPY_FILE ${work}/${name} ${arg_DIST}/${name})
     endforeach()
-    output_of(build_architecture dpkg --print-architecture)
+    run(dpkg --print-architecture OUTPUT build_architecture)
     foreach(architecture IN LISTS arg_ARCHITECTURES)
         debian_binary(${architecture} DSC ${work}/${dsc} FOLDER ${work}/${architecture}
                       VERSION ${version} DEBIAN_VERSION ${debian_version} DIST ${arg_DIST}

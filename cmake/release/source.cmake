@@ -88,13 +88,13 @@ function(files_of_commit commit_variable epoch_variable files_variable)
     # one (a log, a build folder) is no concern of the release.  Asked with
     # the builder's own settings, which made the checkout: files that
     # core.autocrlf gave CR LF line ends are no change.
-    output_of(changes git status --porcelain --untracked-files=no IN ${arg_ROOT})
+    run(git status --porcelain --untracked-files=no IN ${arg_ROOT} OUTPUT changes)
     if(changes)
         message(FATAL_ERROR "release: tracked files differ from the commit, and a release is "
                             "made from the commit alone; commit or restore them:\n${changes}")
     endif()
-    output_of(commit git rev-parse --verify HEAD^{commit} IN ${arg_ROOT})
-    output_of(epoch git -c log.showSignature=false log -1 --format=%ct ${commit} IN ${arg_ROOT})
+    run(git rev-parse --verify HEAD^{commit} IN ${arg_ROOT} OUTPUT commit)
+    run(git -c log.showSignature=false log -1 --format=%ct ${commit} IN ${arg_ROOT} OUTPUT epoch)
     # git archive, told every setting that changes its bytes, so that the
     # builder's own configuration (a tar.umask, core.autocrlf, a global
     # attributes file) cannot: the members' modes, the line ends and the
