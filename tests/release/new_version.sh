@@ -43,7 +43,7 @@ done
 for file in dist/*.deb; do
     dpkg-deb -x "$file" "$shipped/${file#dist/}"
 done
-find "$shipped" -name '*.gz' -exec gunzip {} +
+find "$shipped" -type f -name '*.gz' -exec gunzip {} +
 while read -r file; do
     case ${file##*/} in
         CHANGELOG.md | changelog | changelog.Debian) continue ;;
