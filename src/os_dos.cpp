@@ -43,8 +43,8 @@ constexpr unsigned short is_a_device = 0x80;  // in the device information
 // program, and a parent may have closed any of them.
 constexpr unsigned short last_standard_handle = 4;
 
-// The argument is never longer than the tail, whose length is one byte.
-constexpr unsigned tail_capacity = 256;
+// The argument is never longer than the tail, and ends in a zero byte.
+constexpr unsigned tail_capacity = tail_room + 1;
 
 // One DOS call, in the three shapes the program needs, so that no
 // register is loaded that DOS does not read.  Each is false when DOS sets
@@ -165,9 +165,31 @@ struct dos {
     static int read_header(plot handle, tarvek::header& bytes)
     {
         unsigned short got = 0;
+        // cppcheck-suppress ctuuninitvar ; the bytes are what DOS fills in
         if (!int21_on_bytes<read_handle>(handle, tarvek::header_size, bytes.data(), got))
             return tarvek::unreadable;
         return got;
+    }
+
+    // DOSBox writes a mounted host folder through the host's buffered
+    // calls and drops their errors: a write that the host refused, on a
+    // full disk or part-way, still reports every byte written.  The seek
+    // flushes DOSBox's buffer and, when that fails, moves to the end, so
+    // the read finds nothing.  Once only: a second seek, or a reopen,
+    // would read the host's cache, which holds the refused bytes.
+    static int read_back(plot handle, tarvek::header& bytes)
+    {
+        return rewind(handle) ? read_header(handle, bytes) : tarvek::unreadable;
+    }
+
+    // DOS has no flush that reaches the host's file: the read-back is the
+    // check.
+    static bool flush(plot /*handle*/) { return true; }
+
+    static bool rewind(plot handle)
+    {
+        unsigned short unused = 0;
+        return int21_on_bytes<seek_from_start>(handle, 0, nullptr, unused);
     }
 
     // DOS transfers nothing when it sets the carry flag; a full disk shows
@@ -176,7 +198,7 @@ struct dos {
                                                            tarvek::size_t count)
     {
         unsigned short written = 0;
-        if (!int21_on_bytes<seek_from_start>(handle, 0, nullptr, written))
+        if (!rewind(handle))
             return 0;
         if (!int21_on_bytes<write_handle>(handle, static_cast<unsigned short>(count), bytes,
                                           written))
@@ -207,7 +229,10 @@ struct dos {
 
 // The first argument of the command tail, split as the DOS C start-up
 // splits it: blanks and tabs separate, double quotes group and are
-// removed, nothing is expanded.  False when there is none.
+// removed, nothing is expanded.  False when there is none.  A parent may
+// state a length past the tail's carriage return, or past its 127 bytes
+// into the program's own code: the tail ends at the stated length, the
+// first carriage return or its last byte, whichever comes first.
 bool first_argument(char (&argument)[tail_capacity])
 {
     const char* tail = psp.tail;
@@ -215,7 +240,7 @@ bool first_argument(char (&argument)[tail_capacity])
     bool quoted = false;
     bool found = false;
     char* out = argument;
-    for (; tail < end; ++tail) {
+    for (; tail < end && tail < psp.tail + tail_room && *tail != '\r'; ++tail) {
         if (*tail == '"') {
             quoted = !quoted;
             found = true;

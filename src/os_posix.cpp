@@ -54,7 +54,8 @@ tarvek::plot_kind kind_by_file_system(int fd)
 tarvek::plot_kind kind_by_file_system(int) { return tarvek::plot_kind::disk_file; }
 #endif
 
-// All of it, unless the system refuses; false then.
+// All of it, unless the system refuses; false then.  One call, unless the
+// system takes less.
 bool write_all(int fd, const char* bytes, std::size_t count)
 {
     while (count > 0) {
@@ -69,9 +70,16 @@ bool write_all(int fd, const char* bytes, std::size_t count)
     return true;
 }
 
-// Room for every message with a name of any length a shell is likely to
-// pass whole; a longer one goes out in more writes.
-constexpr std::size_t say_buffer_size = 4096;
+// Room for every message with the longest name Linux passes as an argument
+// (MAX_ARG_STRLEN, 128 KiB with its zero byte) and the longest texts around
+// it; a longer name, on another system, goes out in more writes.
+constexpr std::size_t say_buffer_size = 131072 + 256;
+
+bool is_regular_file(const char* name)
+{
+    struct stat status = {};
+    return stat(name, &status) == 0 && S_ISREG(status.st_mode);
+}
 
 struct posix {
     using plot = int;
@@ -81,9 +89,15 @@ struct posix {
     static plot open_for_update(const char* name)
     {
         // O_NONBLOCK: neither a FIFO nor a serial line may keep the open
-        // waiting (a regular file ignores it); O_NOCTTY: a terminal named
-        // as the plot must not become ours.
-        const int fd = open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        // waiting; O_NOCTTY: a terminal named as the plot must not become
+        // ours.
+        constexpr int flags = O_RDWR | O_NOCTTY | O_CLOEXEC;
+        int fd = open(name, flags | O_NONBLOCK);
+        // A regular file refuses so only while another program holds a
+        // lease on it (a file server's oplock or delegation): wait for the
+        // holder to let go, as any editor's open would.
+        if (fd < 0 && errno == EWOULDBLOCK && is_regular_file(name))
+            fd = open(name, flags);
         if (fd < 0 || fd > STDERR_FILENO)
             return fd;
         // A standard stream was closed and the plot took its descriptor:
@@ -137,33 +151,45 @@ struct posix {
         return went_out;
     }
 
+    // No call of their own: the close reports what the file system failed
+    // to write back (NFS, FUSE), which the core answers as a restore that
+    // could not be checked, and an fsync would make every run wait for the
+    // disk.
+    static bool flush(plot /*fd*/) { return true; }
+    static int read_back(plot /*fd*/, tarvek::header& /*bytes*/) { return tarvek::not_read_back; }
+
     // No retry after EINTR: the descriptor is gone either way, and the
     // failure is reported rather than called success.
     static bool close(plot fd) { return ::close(fd) == 0; }
 
-    // The whole message in one write, so that runs sharing one log never
-    // mix inside a line.
+    // The whole message in one write, whatever the length of a name Linux
+    // can pass, so that runs appending to one log never mix inside a
+    // message.  One write rather than writev, whose vector qemu-user copies
+    // into memory it may have to ask the system for: the message stays the
+    // only call after the close there too.  Static: only the pages a
+    // message touches are ever mapped.
     static void say(const tarvek::message& message, const char* name)
     {
-        char buffer[say_buffer_size];
+        static char say_buffer[say_buffer_size];
         std::size_t used = 0;
         for (const char* part : {message.before_name, name, message.after_name}) {
             if (part == nullptr)
                 continue;
             for (std::size_t left = std::strlen(part); left > 0;) {
-                if (used == sizeof buffer) {
-                    if (!write_all(STDOUT_FILENO, buffer, used))
+                if (used == say_buffer_size) {
+                    if (!write_all(STDOUT_FILENO, say_buffer, used))
                         return;
                     used = 0;
                 }
-                const std::size_t taken = left < sizeof buffer - used ? left : sizeof buffer - used;
-                std::memcpy(buffer + used, part, taken);
+                const std::size_t taken =
+                    left < say_buffer_size - used ? left : say_buffer_size - used;
+                std::memcpy(say_buffer + used, part, taken);
                 used += taken;
                 part += taken;
                 left -= taken;
             }
         }
-        static_cast<void>(write_all(STDOUT_FILENO, buffer, used));
+        static_cast<void>(write_all(STDOUT_FILENO, say_buffer, used));
     }
 };
 
@@ -173,8 +199,12 @@ int main(int argc, char* argv[])
 {
     // A reader that has gone or a file-size limit would otherwise kill the
     // run while it writes the header or the message, and its exit status
-    // would lie about the plot; the write fails instead, and is answered.
-    static_cast<void>(std::signal(SIGPIPE, SIG_IGN));
-    static_cast<void>(std::signal(SIGXFSZ, SIG_IGN));
+    // would lie about the plot; blocked, the signal waits for a handler the
+    // run never installs, and the write fails instead and is answered.
+    sigset_t fatal_to_a_write;
+    sigemptyset(&fatal_to_a_write);
+    sigaddset(&fatal_to_a_write, SIGPIPE);
+    sigaddset(&fatal_to_a_write, SIGXFSZ);
+    static_cast<void>(sigprocmask(SIG_BLOCK, &fatal_to_a_write, nullptr));
     return tarvek::fix_plot<posix>(argc < 2 ? nullptr : argv[1]);
 }

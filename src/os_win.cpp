@@ -1,11 +1,13 @@
 // tarvek on the Windows console: the plot through the Win32 file calls on
-// its name in UTF-16, the messages through the C runtime's text mode.
+// its name in UTF-16, the messages through the C runtime's text mode on a
+// console and through WriteFile elsewhere.
 //
 // The name is taken from wmain() as the system holds it, so every name
 // the file system can hold opens exactly that file: the char arguments of
 // main() are in the ANSI code page, where a name outside it becomes '?' or
 // a "best fit" look-alike (s.prn for ŝ.prn), and another file is opened.
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 
 #include <windows.h>
@@ -106,14 +108,38 @@ struct windows {
         return went_out;
     }
 
+    // CloseHandle reports nothing of a write that the file system takes
+    // into its cache and fails at write-back (a network redirector does
+    // that): FlushFileBuffers does.
+    static bool flush(plot file) { return FlushFileBuffers(file) != 0; }
+    static int read_back(plot /*file*/, tarvek::header& /*bytes*/)
+    {
+        return tarvek::not_read_back;
+    }
+
     static bool close(plot file) { return CloseHandle(file) != 0; }
 
+    // On a console the name is shown as typed through the console's own
+    // UTF-16 call, whatever its code page, which stays as it was.  Into a
+    // file or a pipe the message goes in one call, the name as UTF-8, so
+    // that runs sharing a log never mix inside a message.
     static void say(const tarvek::message& message, const wchar_t* name)
     {
-        say_text(message.before_name);
-        if (name != nullptr)
-            say_name(name);
-        say_text(message.after_name);
+        const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+        DWORD mode = 0;
+        if (GetConsoleMode(output, &mode) != 0) {
+            say_text(message.before_name);
+            if (name != nullptr) {
+                static_cast<void>(std::fflush(stdout));
+                DWORD written = 0;
+                static_cast<void>(WriteConsoleW(output, name,
+                                                static_cast<DWORD>(std::wcslen(name)),
+                                                &written, nullptr));
+            }
+            say_text(message.after_name);
+            return;
+        }
+        say_in_one_call(output, message, name);
     }
 
     static void say_text(const char* text)
@@ -122,28 +148,39 @@ struct windows {
             static_cast<void>(std::fputs(text, stdout));
     }
 
-    // On a console the name is shown as typed through the console's own
-    // UTF-16 call, whatever its code page, which stays as it was; into a
-    // file or a pipe it goes as UTF-8.  A name is never longer than the
-    // command line, at most 32767 units, each of them at most three bytes
-    // of UTF-8.
-    static void say_name(const wchar_t* name)
+    // A name is never longer than the command line, at most 32767 units,
+    // each of them at most three bytes of UTF-8; a line feed becomes CR LF,
+    // as the C runtime's text mode writes it.
+    static void say_in_one_call(HANDLE output, const tarvek::message& message,
+                                const wchar_t* name)
     {
-        const HANDLE console = GetStdHandle(STD_OUTPUT_HANDLE);
-        const auto length = static_cast<int>(std::wcslen(name));
-        DWORD mode = 0;
-        if (GetConsoleMode(console, &mode) != 0) {
-            static_cast<void>(std::fflush(stdout));
-            DWORD written = 0;
-            static_cast<void>(WriteConsoleW(console, name, static_cast<DWORD>(length), &written,
-                                            nullptr));
-            return;
+        static char utf8[3 * 32768];
+        static char bytes[2 * sizeof utf8];
+        DWORD used = 0;
+        const auto add = [&used](const char* text, std::size_t length) {
+            for (std::size_t at = 0; at < length; ++at) {
+                if (text[at] == '\n')
+                    bytes[used++] = '\r';
+                bytes[used++] = text[at];
+            }
+        };
+        if (message.before_name != nullptr)
+            add(message.before_name, std::strlen(message.before_name));
+        if (name != nullptr) {
+            const int length = WideCharToMultiByte(CP_UTF8, 0, name,
+                                                   static_cast<int>(std::wcslen(name)), utf8,
+                                                   static_cast<int>(sizeof utf8), nullptr, nullptr);
+            add(utf8, length > 0 ? static_cast<std::size_t>(length) : 0);
         }
-        char utf8[3 * 32768];
-        const int bytes = WideCharToMultiByte(CP_UTF8, 0, name, length, utf8,
-                                              static_cast<int>(sizeof utf8), nullptr, nullptr);
-        if (bytes > 0)
-            static_cast<void>(std::fwrite(utf8, 1, static_cast<std::size_t>(bytes), stdout));
+        if (message.after_name != nullptr)
+            add(message.after_name, std::strlen(message.after_name));
+        for (const char* left = bytes; used > 0;) {
+            DWORD written = 0;
+            if (WriteFile(output, left, used, &written, nullptr) == 0 || written == 0)
+                return;
+            left += written;
+            used -= written;
+        }
     }
 };
 

@@ -73,6 +73,15 @@ constexpr message not_fixable = {
     "\a" NL, " is not a 'fixable' plot file, or it's already been fixed." NL};
 constexpr message read_failed = {NL "Unable to read ", "\a" NL};
 constexpr message write_failed = {NL "Unable to write ", "\a" NL};
+// The same words when nothing reached the plot at all: a close that fails
+// afterwards cannot have changed its header.
+constexpr message write_refused = write_failed;
+// A write failed and the Quattro bytes could not be put back, or not shown
+// to be back: the header may be neither.  Said too when the close fails
+// after a write, since nothing can be put back after it.
+constexpr message header_damaged = {
+    NL "Unable to write ",
+    "\a" NL "Its header may now be damaged: it should be ESC followed by .(IN;AP;PU;SI" NL};
 #undef NL
 
 constexpr int exit_fixed = 0;
@@ -86,24 +95,37 @@ enum class plot_kind {
     unexaminable,  // the system failed to say
 };
 
-// What Os::read_header gives when the system reports an error.
+// What Os::read_header and Os::read_back give when the system reports an
+// error.
 constexpr int unreadable = -1;
+// What Os::read_back gives on a system that does not read its writes back:
+// its flush and its close are its checks.
+constexpr int not_read_back = -2;
 
-enum class header_check { matches, differs, read_error };
-
-// Compares the bytes read from offset 0 with the Quattro header, one at a
-// time, up to the first that differs.  A plot that ended before 14 bytes
-// cannot match.
-inline header_check check_header(int got, const header& bytes)
+// Whether got bytes read from offset 0 are the header wanted, compared one
+// at a time up to the first that differs.  Fewer than 14 cannot be.
+inline bool reads_as(int got, const header& bytes, const header& wanted)
 {
-    if (got == unreadable)
-        return header_check::read_error;
     if (got != static_cast<int>(header_size))
-        return header_check::differs;
+        return false;
     for (size_t at = 0; at < header_size; ++at)
-        if (bytes[at] != quattro_header[at])
-            return header_check::differs;
-    return header_check::matches;
+        if (bytes[at] != wanted[at])
+            return false;
+    return true;
+}
+
+// Whether the header just written is in the plot, as far as the system can
+// tell: it flushed the write, and where it reads writes back, the 14 bytes
+// at offset 0 are that header.  The read-back comes straight after the
+// write: DOSBox shows a lost host write only at the first seek after it.
+template <class Os>
+bool holds(typename Os::plot plot, const header& written)
+{
+    if (!Os::flush(plot))
+        return false;
+    header bytes;  // NOLINT(cppcoreguidelines-pro-type-member-init): looked at only once read whole
+    const int got = Os::read_back(plot, bytes);
+    return got == not_read_back || reads_as(got, bytes, written);
 }
 
 // Everything between the open and the close: what is read, what is
@@ -125,24 +147,27 @@ const message* judge(typename Os::plot plot)
     }
 
     header bytes;  // NOLINT(cppcoreguidelines-pro-type-member-init): looked at only once read whole
-    switch (check_header(Os::read_header(plot, bytes), bytes)) {
-    case header_check::read_error:
+    const int got = Os::read_header(plot, bytes);
+    if (got == unreadable)
         return &read_failed;
-    case header_check::differs:
+    // A plot that ended before 14 bytes cannot match.
+    if (!reads_as(got, bytes, quattro_header))
         return &not_fixable;
-    case header_check::matches:
-        break;
-    }
 
     const size_t went_out = Os::write_at_start(plot, fixed_header.data(), header_size);
-    if (went_out == header_size)
+    if (went_out == header_size && holds<Os>(plot, fixed_header))
         return &success;
-    // A write that stopped part-way left a header that is neither: put back
-    // the Quattro bytes it replaced, which fit wherever the first part did,
-    // so that a later run can still fix the plot.
-    if (went_out > 0)
-        static_cast<void>(Os::write_at_start(plot, quattro_header.data(), went_out));
-    return &write_failed;
+    if (went_out == 0)
+        return &write_refused;
+    // A write that stopped part-way, or that the system could not show in
+    // the plot, may have left a header that is neither: put back the
+    // Quattro bytes it replaced, which fit wherever the first part did, so
+    // that a later run can still fix the plot.  The user is told when that
+    // too may have failed.
+    if (Os::write_at_start(plot, quattro_header.data(), went_out) == went_out &&
+        holds<Os>(plot, quattro_header))
+        return &write_failed;
+    return &header_damaged;
 }
 
 // The whole run, given the first argument or nullptr when there is none.
@@ -159,6 +184,13 @@ const message* judge(typename Os::plot plot)
 //   size_t write_at_start(plot, bytes, count)
 //                                  the first count bytes at offset 0: how
 //                                  many reached the system (count if all)
+//   bool flush(plot)               the writes so far sent on to the file;
+//                                  false if the system reports a failure
+//   int read_back(plot, bytes)     the header_size bytes at offset 0 as the
+//                                  plot now holds them: how many were read,
+//                                  or unreadable; or not_read_back on a
+//                                  system whose flush and close are its
+//                                  checks
 //   bool close(plot)               false if the system reports a failure
 //   void say(message, name)        one message on standard output: its two
 //                                  texts and the name between them, each
@@ -175,10 +207,11 @@ const message* fix_named_plot(const typename Os::name_char* name)
     if (plot == Os::no_plot)
         return &open_failed;
     const message* const verdict = judge<Os>(plot);
-    // The close is the last chance for the system to report that the
-    // header did not reach the file; success is claimed only after it.
-    if (!Os::close(plot) && verdict == &success)
-        return &write_failed;
+    // The close is the last chance for the system to report that a write
+    // did not reach the file, and nothing can be put back after it:
+    // success is claimed only once it succeeded.
+    if (!Os::close(plot) && (verdict == &success || verdict == &write_failed))
+        return &header_damaged;
     return verdict;
 }
 

@@ -1,11 +1,12 @@
 // The cost promise, kept by the system calls themselves, on a plot of a
 // mebibyte: on the plot exactly open, fstat, fstatfs, one read of 14 bytes
 // at offset 0, one write of 14 bytes at offset 0 (none on a rejected plot)
-// and close; after the close one write of the whole message; and in all no
-// more than nine calls beyond what starting /bin/true makes (counted
-// in startup_test.cpp).
+// and close; after the close one write of the whole message, whatever the
+// name's length; and in all no more than eight calls beyond what starting
+// /bin/true makes (counted in startup_test.cpp).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "process_case.h"
@@ -106,6 +107,13 @@ TEST_P(Budget, MakesExactlyTheCallsTheJobNeeds)
             close_at = i;
     ASSERT_LT(close_at, run.size()) << names_of(run);
     std::vector<system_call> after(run.begin() + static_cast<long>(close_at) + 1, run.end());
+    // Under qemu-user, strace traces the emulator, whose own heap may grow
+    // as it translates the last of the program: a brk the program cannot
+    // make on the host, since the emulator keeps the guest's to itself.
+    if (program_is_emulated)
+        after.erase(std::remove_if(after.begin(), after.end(),
+                                   [](const system_call& call) { return call.name == "brk"; }),
+                    after.end());
     ASSERT_EQ(names_of(after), "write exit_group ");
     const std::string rejected = not_fixable(file.string());
     EXPECT_TRUE(ends_with(after[0].args, ", " + std::to_string(rejected.size()))) << after[0].args;
@@ -137,6 +145,44 @@ TEST(Budget, AShortPlotIsNotRead)
     EXPECT_EQ(result.out, not_fixable(file.string()));
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(names_of(parse_strace_log(read_file(log))), "open fstat close ");
+}
+
+// Whatever the name's length, up to the longest argument Linux passes
+// (MAX_ARG_STRLEN, 128 KiB with its zero byte), the message is one call
+// on standard output: a log opened with O_APPEND keeps it whole.
+TEST(Budget, AMessageWithALongNameIsOneCall)
+{
+    const std::string strace = find_program("strace");
+    if (strace.empty())
+        GTEST_SKIP() << "strace is not installed";
+    scratch_dir scratch;
+    write_file(scratch / "plot.prn", fixed + ";");
+    const fs::path log = scratch / "strace.log";
+    std::string path_long;  // a fixed plot, the longest name a path may be
+    while (path_long.size() + 2 + 8 < 4096)
+        path_long += "./";
+    path_long += "plot.prn";
+    std::string argument_long;  // no such file: too long a path
+    while (argument_long.size() + 2 + 11 <= 131071)
+        argument_long += "./";
+    argument_long += "missing.prn";
+    const std::pair<std::string, std::string> cases[] = {
+        {path_long, not_fixable(path_long)}, {argument_long, open_failed(argument_long)}};
+    for (const auto& [name, message] : cases) {
+        SCOPED_TRACE("a name of " + std::to_string(name.size()) + " bytes");
+        const child_result result =
+            run_child({strace, "-qq", "-s", "0", "-e", "trace=write,writev,pwrite64,pwritev",
+                       "-o", log.string(), tarvek_program().string(), name},
+                      scratch.path());
+        EXPECT_EQ(result.out, message);
+        EXPECT_EQ(result.status, 1);
+        std::vector<system_call> on_output;
+        for (const system_call& call : parse_strace_log(read_file(log)))
+            if (call.args.rfind("1, ", 0) == 0)
+                on_output.push_back(call);
+        ASSERT_EQ(on_output.size(), 1u) << names_of(on_output);
+        EXPECT_EQ(on_output[0].result, static_cast<long long>(message.size()));
+    }
 }
 
 }  // namespace

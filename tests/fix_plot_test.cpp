@@ -1,7 +1,7 @@
 // The shared core's decisions, on a system whose file lives in memory and
 // whose calls fail on demand: the failures a child process cannot be made
-// to meet on every build, what is read, and when a half-made header is
-// put back.
+// to meet on every build, what is read, when a half-made or unconfirmed
+// header is put back, and what is said when that fails too.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -20,8 +20,7 @@ struct core_case {
     int status;
     std::string said;  // with \n line ends
     std::string bytes_after;
-    int reads;
-    int writes;
+    std::string calls;  // on the open plot, in order
 };
 
 void PrintTo(const core_case& c, std::ostream* os) { *os << c.title; }
@@ -42,6 +41,52 @@ void expect_every_run_sound()
     EXPECT_LE(s.furthest_read, tarvek::header_size) << "nothing past offset 13 is read";
 }
 
+// The faults of one write and the checks after it.
+write_fault stops_after(long bytes)
+{
+    write_fault f;
+    f.stops_after = bytes;
+    return f;
+}
+write_fault lands_only(long bytes)
+{
+    write_fault f;
+    f.lands_only = bytes;
+    return f;
+}
+write_fault flush_fails()
+{
+    write_fault f;
+    f.flush_fails = true;
+    return f;
+}
+write_fault reads_back(int bytes)
+{
+    write_fault f;
+    f.read_back_gets = bytes;
+    return f;
+}
+// DOSBox on a host that refuses the write: every byte is reported written,
+// and the seek before the read-back ends at the end of the file.
+write_fault host_refuses(long landed)
+{
+    write_fault f = lands_only(landed);
+    f.read_back_gets = 0;
+    return f;
+}
+std::function<void(memory_state&)> faults(std::vector<write_fault> list)
+{
+    return [list](memory_state& s) { s.faults = list; };
+}
+// A system whose flush and close are its checks, as POSIX and Windows.
+std::function<void(memory_state&)> no_read_back(std::vector<write_fault> list = {})
+{
+    return [list](memory_state& s) {
+        s.reads_back = false;
+        s.faults = list;
+    };
+}
+
 class Core : public testing::TestWithParam<core_case> {};
 
 TEST_P(Core, DecidesWhatIsSaidReadAndWritten)
@@ -54,46 +99,113 @@ TEST_P(Core, DecidesWhatIsSaidReadAndWritten)
     EXPECT_EQ(tarvek::fix_plot<memory_os>("p.prn"), c.status);
     EXPECT_EQ(system.said, c.said);
     EXPECT_EQ(system.bytes, c.bytes_after);
-    EXPECT_EQ(system.reads, c.reads);
-    EXPECT_EQ(system.writes, c.writes);
+    EXPECT_EQ(system.calls, c.calls);
     expect_every_run_sound();
 }
 
 using tarvek::plot_kind;
 
+const std::string fix = "examine read write flush read-back close";
+const std::string undo = "examine read write flush read-back write flush read-back close";
+const std::string cut_short_undo = "examine read write write flush read-back close";
+// The file after the fixed header's first bytes went out, and the Quattro
+// header's first bytes after them.
+std::string mixed(std::size_t fixed_bytes, std::size_t quattro_bytes = 0)
+{
+    return quattro.substr(0, quattro_bytes) + fixed.substr(quattro_bytes, fixed_bytes) +
+           plot.substr(quattro_bytes + fixed_bytes);
+}
+
 const core_case cases[] = {
-    {"Fixes", plot, {}, 0, success_message, fixed + plot_body, 1, 1},
-    {"FixesExactlyTheHeader", quattro, {}, 0, success_message, fixed, 1, 1},
-    {"RefusedOpen", plot, [](auto& s) { s.opens = false; }, 1, open_failed("p.prn"), plot, 0, 0},
+    {"Fixes", plot, {}, 0, success_message, fixed + plot_body, fix},
+    {"FixesExactlyTheHeader", quattro, {}, 0, success_message, fixed, fix},
+    {"FixesWhereFlushAndCloseAreTheChecks", plot, no_read_back(), 0, success_message,
+     fixed + plot_body, fix},
+    {"RefusedOpen", plot, [](auto& s) { s.opens = false; }, 1, open_failed("p.prn"), plot, ""},
     // Too short to match: known from the size, nothing is read.
-    {"Empty", "", {}, 1, not_fixable("p.prn"), "", 0, 0},
+    {"Empty", "", {}, 1, not_fixable("p.prn"), "", "examine close"},
     {"OneByteShort", quattro.substr(0, 13), {}, 1, not_fixable("p.prn"), quattro.substr(0, 13),
-     0, 0},
+     "examine close"},
     // A system that cannot tell the size first finds it in a short read.
     {"ShortReadIsNoMatch", quattro.substr(0, 13), [](auto& s) { s.size_known = false; }, 1,
-     not_fixable("p.prn"), quattro.substr(0, 13), 1, 0},
-    {"DiffersAtTheFirstByte", "X" + quattro, {}, 1, not_fixable("p.prn"), "X" + quattro, 1, 0},
-    {"AlreadyFixed", fixed + plot_body, {}, 1, not_fixable("p.prn"), fixed + plot_body, 1, 0},
+     not_fixable("p.prn"), quattro.substr(0, 13), "examine read close"},
+    {"DiffersAtTheFirstByte", "X" + quattro, {}, 1, not_fixable("p.prn"), "X" + quattro,
+     "examine read close"},
+    {"AlreadyFixed", fixed + plot_body, {}, 1, not_fixable("p.prn"), fixed + plot_body,
+     "examine read close"},
     {"DiffersAtTheLastByte", quattro.substr(0, 13) + "J", {}, 1, not_fixable("p.prn"),
-     quattro.substr(0, 13) + "J", 1, 0},
+     quattro.substr(0, 13) + "J", "examine read close"},
     {"NotAFileIsNeverRead", plot, [](auto& s) { s.kind = plot_kind::not_a_file; }, 1,
-     not_fixable("p.prn"), plot, 0, 0},
+     not_fixable("p.prn"), plot, "examine close"},
     // The system could not say what the file is: that is no verdict on it.
     {"UnexaminableIsAReadError", plot, [](auto& s) { s.kind = plot_kind::unexaminable; }, 1,
-     read_failed("p.prn"), plot, 0, 0},
-    {"ReadFails", plot, [](auto& s) { s.read_fails = true; }, 1, read_failed("p.prn"), plot, 1,
-     0},
+     read_failed("p.prn"), plot, "examine close"},
+    {"ReadFails", plot, [](auto& s) { s.read_fails = true; }, 1, read_failed("p.prn"), plot,
+     "examine read close"},
+    // Nothing went out: nothing to put back or to check.
     {"WriteRefusedWhole", plot, [](auto& s) { s.write_stops_after = 0; }, 1,
-     write_failed("p.prn"), plot, 1, 1},
+     write_failed("p.prn"), plot, "examine read write close"},
     // Part of the new header went out: the Quattro bytes it replaced are
     // put back, so that a later run can still fix the plot.
     {"WriteStopsPartWay", plot, [](auto& s) { s.write_stops_after = 7; }, 1,
-     write_failed("p.prn"), plot, 1, 2},
-    // The header has reached the system, but it said the close failed.
+     write_failed("p.prn"), plot, cut_short_undo},
+
+    // The write said it went out whole, but the header is not what reads
+    // back: the Quattro header is put back and checked the same way.
+    {"ReadBackFindsNothing", plot, faults({reads_back(0)}), 1, write_failed("p.prn"), plot,
+     undo},
+    {"ReadBackStopsShort", plot, faults({reads_back(13)}), 1, write_failed("p.prn"), plot, undo},
+    {"ReadBackFails", plot, faults({reads_back(tarvek::unreadable)}), 1, write_failed("p.prn"),
+     plot, undo},
+    {"ReadBackShowsOtherBytes", plot, faults({lands_only(7)}), 1, write_failed("p.prn"), plot,
+     undo},
+    // The host refused part of the write once (a FUSE file system, a
+    // network share); the restore went through.
+    {"HostWriteCutShortOnce", plot, faults({host_refuses(7)}), 1, write_failed("p.prn"), plot,
+     undo},
+    // A full host disk: nothing lands, nothing reads back, the restore's
+    // read-back fails too though the plot is whole.  The program cannot
+    // know: it says the header may be damaged.
+    {"HostDiskFull", plot, faults({host_refuses(0), host_refuses(0)}), 1,
+     header_damaged("p.prn"), plot, undo},
+    // A write taken into the cache and failed at write-back.
+    {"FlushFails", plot, no_read_back({flush_fails()}), 1, write_failed("p.prn"), plot,
+     "examine read write flush write flush read-back close"},
+
+    // The restore fails, or cannot be shown to have worked.
+    {"RestoreStopsPartWay", plot, faults({stops_after(7), stops_after(3)}), 1,
+     header_damaged("p.prn"), mixed(4, 3), "examine read write write close"},
+    {"RestoreRefusedWhole", plot, faults({stops_after(7), stops_after(0)}), 1,
+     header_damaged("p.prn"), mixed(7), "examine read write write close"},
+    {"RestoreFlushFails", plot, no_read_back({flush_fails(), flush_fails()}), 1,
+     header_damaged("p.prn"), plot, "examine read write flush write flush close"},
+    {"RestoreReadsBackNothing", plot, faults({stops_after(7), reads_back(0)}), 1,
+     header_damaged("p.prn"), plot, cut_short_undo},
+    {"RestoreReadBackFails", plot, faults({reads_back(0), reads_back(tarvek::unreadable)}), 1,
+     header_damaged("p.prn"), plot, undo},
+    {"RestoreReadsBackOtherBytes", plot, faults({lands_only(7), lands_only(3)}), 1,
+     header_damaged("p.prn"), mixed(4, 3), undo},
+
+    // The header has reached the system, but it said the close failed:
+    // nothing can be put back after the close.
     {"CloseFailsAfterTheFix", plot, [](auto& s) { s.close_fails = true; }, 1,
-     write_failed("p.prn"), fixed + plot_body, 1, 1},
+     header_damaged("p.prn"), fixed + plot_body, fix},
+    {"CloseFailsAfterARestore",
+     plot,
+     [](auto& s) {
+         s.write_stops_after = 7;
+         s.close_fails = true;
+     },
+     1, header_damaged("p.prn"), plot, cut_short_undo},
+    {"CloseFailsAfterAWriteThatWentNowhere",
+     plot,
+     [](auto& s) {
+         s.write_stops_after = 0;
+         s.close_fails = true;
+     },
+     1, write_failed("p.prn"), plot, "examine read write close"},
     {"CloseFailsAfterARejection", fixed + plot_body, [](auto& s) { s.close_fails = true; }, 1,
-     not_fixable("p.prn"), fixed + plot_body, 1, 0},
+     not_fixable("p.prn"), fixed + plot_body, "examine read close"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, Core, testing::ValuesIn(cases),
@@ -125,6 +237,36 @@ TEST(Core, AHeaderWriteThatStopsAnywhereIsUndone)
         memory_state& again = fresh_system(left);
         EXPECT_EQ(tarvek::fix_plot<memory_os>("p.prn"), 0);
         EXPECT_EQ(again.bytes, fixed + plot_body);
+    }
+}
+
+// However the header's write fails, once part of it has reached the plot,
+// and however its restore fails, the user is told that the header may be
+// damaged, and never more than one restore is tried.
+TEST(Core, EveryFailedRestoreSaysTheHeaderMayBeDamaged)
+{
+    const std::pair<const char*, write_fault> header_faults[] = {
+        {"stops after 7", stops_after(7)},   {"lands 7 of 14", lands_only(7)},
+        {"host refuses 7", host_refuses(7)}, {"flush fails", flush_fails()},
+        {"reads back 13", reads_back(13)},   {"read-back fails", reads_back(tarvek::unreadable)}};
+    const std::pair<const char*, write_fault> restore_faults[] = {
+        {"stops after 1", stops_after(1)},   {"refused whole", stops_after(0)},
+        {"lands 1", lands_only(1)},          {"lands none", lands_only(0)},
+        {"host refuses all", host_refuses(0)}, {"flush fails", flush_fails()},
+        {"reads back nothing", reads_back(0)}, {"reads back 13", reads_back(13)},
+        {"read-back fails", reads_back(tarvek::unreadable)}};
+    for (const auto& [header_title, header_fault] : header_faults) {
+        for (const auto& [restore_title, restore_fault] : restore_faults) {
+            SCOPED_TRACE(std::string("the header's write ") + header_title +
+                         ", the restore's " + restore_title);
+            memory_state& system = fresh_system(plot);
+            system.faults = {header_fault, restore_fault};
+            EXPECT_EQ(tarvek::fix_plot<memory_os>("p.prn"), 1);
+            EXPECT_EQ(system.said, header_damaged("p.prn"));
+            EXPECT_EQ(system.writes, 2);
+            EXPECT_EQ(system.bytes.substr(tarvek::header_size), plot_body);
+            expect_every_run_sound();
+        }
     }
 }
 

@@ -40,6 +40,11 @@ inline std::string write_failed(const std::string& name)
 {
     return "\nUnable to write " + name + "\a\n";
 }
+inline std::string header_damaged(const std::string& name)
+{
+    return write_failed(name) +
+           "Its header may now be damaged: it should be ESC followed by .(IN;AP;PU;SI\n";
+}
 
 std::string on_console(const std::string& text);
 

@@ -7,8 +7,19 @@
 #include <cstddef>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "tarvek.h"
+
+// How one write and the checks after it go wrong: the header's is the
+// first, the restore's the second.
+struct write_fault {
+    long stops_after = -1;  // the write ends after this many bytes, and says so
+    long lands_only = -1;   // it says all went out, but only this many reach the file
+    bool flush_fails = false;
+    // At most this many bytes read back, or tarvek::unreadable.
+    int read_back_gets = static_cast<int>(tarvek::header_size);
+};
 
 struct memory_state {
     // The file and how the system treats it.
@@ -17,7 +28,9 @@ struct memory_state {
     tarvek::plot_kind kind = tarvek::plot_kind::disk_file;
     bool size_known = true;  // as on DOS, a short disk file may show only when read
     bool read_fails = false;
-    long write_stops_after = -1;  // a write ends after this many bytes
+    bool reads_back = true;  // as DOS does; POSIX and Windows answer not_read_back
+    long write_stops_after = -1;  // every write ends after this many bytes
+    std::vector<write_fault> faults;  // by write, from the first
     bool close_fails = false;
     // What the core did.
     std::size_t furthest_read = 0;  // one past the last offset asked for
@@ -25,6 +38,7 @@ struct memory_state {
     int reads = 0;
     int writes = 0;
     int closes = 0;
+    std::string calls;  // every call on the open plot, in order
     bool said_while_open = false;
     std::string said;
 };
@@ -36,6 +50,15 @@ struct memory_os {
 
     static inline memory_state the;
 
+    // The fault of the latest write, if any.
+    static write_fault fault()
+    {
+        return the.writes >= 1 && static_cast<std::size_t>(the.writes) <= the.faults.size()
+                   ? the.faults[static_cast<std::size_t>(the.writes) - 1]
+                   : write_fault{};
+    }
+    static void call(const char* name) { the.calls += (the.calls.empty() ? "" : " ") + std::string(name); }
+
     static plot open_for_update(const char*)
     {
         if (!the.opens)
@@ -45,6 +68,7 @@ struct memory_os {
     }
     static tarvek::plot_kind examine(plot)
     {
+        call("examine");
         if (the.kind == tarvek::plot_kind::disk_file && the.size_known &&
             the.bytes.size() < tarvek::header_size)
             return tarvek::plot_kind::too_short;
@@ -52,6 +76,7 @@ struct memory_os {
     }
     static int read_header(plot, tarvek::header& header)
     {
+        call("read");
         ++the.reads;
         the.furthest_read = tarvek::header_size;
         if (the.read_fails)
@@ -62,18 +87,43 @@ struct memory_os {
     }
     static std::size_t write_at_start(plot, const unsigned char* bytes, std::size_t count)
     {
+        call("write");
         ++the.writes;
+        const write_fault f = fault();
         std::size_t went_out = count;
-        if (the.write_stops_after >= 0 &&
-            went_out > static_cast<std::size_t>(the.write_stops_after))
-            went_out = static_cast<std::size_t>(the.write_stops_after);
-        if (the.bytes.size() < went_out)
-            the.bytes.resize(went_out);
-        the.bytes.replace(0, went_out, reinterpret_cast<const char*>(bytes), went_out);
+        for (const long stop : {the.write_stops_after, f.stops_after})
+            if (stop >= 0 && went_out > static_cast<std::size_t>(stop))
+                went_out = static_cast<std::size_t>(stop);
+        std::size_t landed = went_out;
+        if (f.lands_only >= 0 && landed > static_cast<std::size_t>(f.lands_only))
+            landed = static_cast<std::size_t>(f.lands_only);
+        if (the.bytes.size() < landed)
+            the.bytes.resize(landed);
+        the.bytes.replace(0, landed, reinterpret_cast<const char*>(bytes), landed);
         return went_out;
+    }
+    static bool flush(plot)
+    {
+        call("flush");
+        return !fault().flush_fails;
+    }
+    static int read_back(plot, tarvek::header& header)
+    {
+        call("read-back");
+        if (!the.reads_back)
+            return tarvek::not_read_back;
+        the.furthest_read = tarvek::header_size;
+        const write_fault f = fault();
+        if (f.read_back_gets == tarvek::unreadable)
+            return tarvek::unreadable;
+        const std::size_t got = std::min(
+            {tarvek::header_size, the.bytes.size(), static_cast<std::size_t>(f.read_back_gets)});
+        the.bytes.copy(reinterpret_cast<char*>(header.data()), got);
+        return static_cast<int>(got);
     }
     static bool close(plot)
     {
+        call("close");
         ++the.closes;
         return !the.close_fails;
     }

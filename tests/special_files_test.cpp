@@ -1,17 +1,25 @@
 // Files the table of cases cannot describe: a read-only file, a plot past
-// 4 GiB, a header write that stops part-way, and an examination, read,
-// write and close that the system refuses.
+// 4 GiB, a leased plot, a header write that stops part-way, an
+// examination, read, write and close that the system refuses, and a
+// restore that fails.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fstream>
+#include <optional>
+#include <stdexcept>
 
 #include "process_case.h"
 #include "strace_log.h"
 
 #ifndef _WIN32
+#include <csignal>
+#include <cstring>
+#include <ctime>
+
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -180,8 +188,95 @@ INSTANTIATE_TEST_SUITE_P(
         injected_failure{"Read", {"pread64"}, false, read_failed},
         // Nothing went out, so there is nothing to put back.
         injected_failure{"Write", {"pwrite64"}, false, write_failed},
-        injected_failure{"Close", {"close"}, true, write_failed}),
+        // Nothing can be put back after the close.
+        injected_failure{"Close", {"close"}, true, header_damaged}),
     [](const auto& test) { return std::string(test.param.title); });
+
+#ifdef F_SETLEASE
+// Another process with a read lease on a file, as a file server holds an
+// oplock or a delegation for a client: when the kernel tells it (SIGIO)
+// that someone wants the file, it lets go at once.
+class lease_holder {
+public:
+    explicit lease_holder(const fs::path& file)
+    {
+        int ready[2];
+        if (pipe2(ready, O_CLOEXEC) != 0)
+            throw std::runtime_error("pipe failed");
+        const std::string name = file.string();
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(ready[0]);
+            sigset_t io;
+            sigemptyset(&io);
+            sigaddset(&io, SIGIO);
+            sigprocmask(SIG_BLOCK, &io, nullptr);
+            const int fd = open(name.c_str(), O_RDONLY);
+            int refusal = 0;
+            if (fd < 0 || fcntl(fd, F_SETLEASE, F_RDLCK) != 0)
+                refusal = errno;
+            if (write(ready[1], &refusal, sizeof refusal) != sizeof refusal || refusal != 0)
+                _exit(1);
+            // Far below the kernel's own lease-break time, far above a run.
+            const timespec limit = {30, 0};
+            const int signal = sigtimedwait(&io, nullptr, &limit);
+            fcntl(fd, F_SETLEASE, F_UNLCK);
+            _exit(signal == SIGIO ? 0 : 2);
+        }
+        close(ready[1]);
+        if (pid_ < 0 || read(ready[0], &refusal_, sizeof refusal_) != sizeof refusal_)
+            refusal_ = -1;
+        close(ready[0]);
+    }
+    ~lease_holder()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    lease_holder(const lease_holder&) = delete;
+    lease_holder& operator=(const lease_holder&) = delete;
+
+    // Why the lease could not be taken, or nothing if it is held.
+    std::string refusal() const
+    {
+        return refusal_ == 0 ? "" : refusal_ < 0 ? "the holder did not start" : std::strerror(refusal_);
+    }
+    // Whether it was asked to let go, and did.
+    bool let_go()
+    {
+        int status = 0;
+        const bool ended = waitpid(pid_, &status, 0) == pid_;
+        pid_ = -1;
+        return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int refusal_ = 0;
+};
+
+TEST(SpecialFiles, LeasedPlotIsWaitedForAndFixed)
+{
+    {
+        scratch_dir probe;
+        write_file(probe / "probe.prn", plot);
+        const lease_holder holder(probe / "probe.prn");
+        if (!holder.refusal().empty())
+            GTEST_SKIP() << "this system refuses a lease here: " << holder.refusal();
+    }
+    std::optional<lease_holder> holder;
+    const process_case c = {"Leased", {{"plot.prn", plot}}, {}, {"plot.prn"}, success_message, 0,
+                            {{"plot.prn", fixed + plot_body}}};
+    check_case(c, [&holder](const scratch_dir& scratch) {
+        holder.emplace(scratch / "plot.prn");
+        return run_directly(scratch);
+    });
+    ASSERT_EQ(holder->refusal(), "");
+    EXPECT_TRUE(holder->let_go()) << "the holder was never asked to let go";
+}
+#endif
 
 // A file-size limit below 14 bytes lets the first bytes of the new header
 // through and refuses the rest, as a full or failing disk may: the bytes
@@ -212,6 +307,51 @@ TEST(PartialWrite, IsUndoneAndTheNextRunFixesThePlot)
     EXPECT_EQ(again.status, 0);
     EXPECT_EQ(read_file(scratch / "plot.prn"), fixed + plot_body);
 }
+
+// A write cut short by a file-size limit, then a restore that fails too
+// or a close that fails after it: the plot may be neither Quattro's nor
+// fixed, and the one message says so.
+struct unconfirmed_restore {
+    const char* title;
+    const char* injected;  // strace's inject= on the plot's calls
+    std::string left;      // the plot afterwards
+};
+
+void PrintTo(const unconfirmed_restore& r, std::ostream* os) { *os << r.title; }
+
+class UnconfirmedRestore : public testing::TestWithParam<unconfirmed_restore> {};
+
+TEST_P(UnconfirmedRestore, SaysTheHeaderMayBeDamaged)
+{
+    const std::string strace = find_program("strace");
+    const std::string prlimit = find_program("prlimit");
+    if (strace.empty() || prlimit.empty())
+        GTEST_SKIP() << "strace or prlimit (util-linux) is not installed";
+    const unconfirmed_restore& r = GetParam();
+    const fs::path log = fs::temp_directory_path() / ("tarvek-strace-" + std::to_string(getpid()));
+    const process_case c = {r.title, {{"plot.prn", plot}}, {}, {"plot.prn"},
+                            header_damaged("plot.prn"), 1, {{"plot.prn", r.left}}};
+    check_case(c, [&](const scratch_dir& scratch) -> std::vector<std::string> {
+        return {strace, "-E", "ASAN_OPTIONS=detect_leaks=0", "-o", log.string(), "-P",
+                (scratch / "plot.prn").string(), "-e", "trace=pwrite64,close",
+                "-e", std::string("inject=") + r.injected,
+                prlimit, "--fsize=7", tarvek_program().string()};
+    });
+    const std::string trace = read_file(log);
+    fs::remove(log);
+    // The header's 7 bytes, its refused rest, the restore, the close.
+    EXPECT_EQ(count_calls(trace, {"pwrite64", "close"}), 4u) << trace;
+    EXPECT_NE(trace.find("(INJECTED)"), std::string::npos) << trace;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, UnconfirmedRestore,
+    testing::Values(
+        // The first 7 bytes of the new header stay: ESC . ( I N ; P P ; ...
+        unconfirmed_restore{"RestoreRefused", "pwrite64:error=EFBIG:when=3",
+                            fixed.substr(0, 7) + plot.substr(7)},
+        unconfirmed_restore{"CloseFailsAfterTheRestore", "close:error=EIO", plot}),
+    [](const auto& test) { return std::string(test.param.title); });
 
 #endif
 

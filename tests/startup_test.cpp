@@ -1,5 +1,5 @@
 // Start-up kept lean: a whole fix costs within 5 % of the instructions, and
-// nine system calls, of what starting any dynamically linked program
+// eight system calls, of what starting any dynamically linked program
 // costs.  Instructions and calls, not seconds, so the figures hold on a
 // loaded machine.
 #include <gtest/gtest.h>
@@ -53,8 +53,9 @@ TEST(Startup, AFixCostsWithinATwentiethOfStartingTrue)
 }
 
 // Everything a fix costs beyond starting a program with the same loader
-// and C library: two signals set aside, six calls on the plot, one write.
-TEST(Startup, AFixMakesAtMostNineSystemCallsMoreThanTrue)
+// and C library: two signals set aside in one call, six calls on the plot,
+// one write.
+TEST(Startup, AFixMakesAtMostEightSystemCallsMoreThanTrue)
 {
 #ifdef TARVEK_SANITIZE
     GTEST_SKIP() << "a sanitized build carries its runtime";
@@ -79,7 +80,7 @@ TEST(Startup, AFixMakesAtMostNineSystemCallsMoreThanTrue)
     const std::size_t floor = count_calls({true_program});
     const std::size_t fix = count_calls({tarvek_program().string(), "plot.prn"});
     EXPECT_EQ(read_file(scratch / "plot.prn"), fixed + plot_body);
-    EXPECT_LE(fix, floor + 9) << "tarvek: " << fix << " calls, true: " << floor;
+    EXPECT_LE(fix, floor + 8) << "tarvek: " << fix << " calls, true: " << floor;
 }
 
 }  // namespace

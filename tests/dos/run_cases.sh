@@ -16,13 +16,12 @@ if ! command -v dosbox >/dev/null; then
     exit 77
 fi
 
+here=$(dirname "$(realpath "$0")")
+# shellcheck source=tests/dos/dosbox_cases.sh
+. "$here/dosbox_cases.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-drive=$work/c      # drive C: of the DOS session
-kept=$work/kept    # each case's files as they must be afterwards
-mkdir -p "$drive/R" "$kept" "$work/home"
-cp "$program" "$drive/TARVEK.COM"
-here=$(dirname "$(realpath "$0")")
+dos_cases_begin "$program" "$work"
 
 # Parents that close standard handles before they start the program.
 for last in 1 4; do
@@ -30,53 +29,21 @@ for last in 1 4; do
         ld -m elf_i386 -Ttext 0x100 --oformat binary -o "$drive/CLOSE$last.COM" "$work/parent.o" ||
         { echo "the parents that close standard handles could not be built"; exit 1; }
 done
-batch=$drive/RUN.BAT
-printf '@echo off\r\n' >"$batch"
-
-quattro='\x1b.(IN;AP;PU;SI'
-fixed='\x1b.(IN;PU;PU;PU'
-# Everything a binary-mode open must pass untouched: CR LF and lone LF,
-# the DOS end-of-file byte 26, NUL, bytes above 127, a second header.
-body=';SP1;PA1000,1000;\r\nPD3000,1000;\nLBbox\x03;\x1a\x00\xff\x80'"$quattro"'\r\nPU;SP0;\x1a'
-usage='\a\nTARVEK v1.0 makes a Quattro HPGL plot file compatible with Corvantaris\nSyntax:  TARVEK filename.ext\n'
-success='\aTARVEK successful.\n'
-not_fixable() { printf '%s' "\\a\\n$1 is not a 'fixable' plot file, or it's already been fixed.\\n"; }
-open_failed() { printf '%s' "\\nUnable to open $1\\a\\n"; }
-
-cases=0 runs=0 read_only_skipped=
-titles=() expected_out=() expected_status=() run_case=()
-
-# new_case TITLE: the files and runs that follow belong to it.
-new_case() {
-    cases=$((cases + 1))
-    titles[cases]=$1
-    dir=$drive/T$cases
-    mkdir -p "$dir" "$kept/$cases/after"
-    printf 'cd \\T%s\r\n' "$cases" >>"$batch"
+# Parents that hand the program a command tail of their own making, whose
+# length byte (80h) lies: tail_parent NAME BYTES builds C:\NAME.COM, whose
+# child finds BYTES at 80h, the rest of the 128 bytes zero.
+tail_parent() {
+    printf '%b' "$2" >"$work/tail.bin" &&
+        as --32 -I "$work" -o "$work/tail.o" "$here/tail_parent.s" &&
+        ld -m elf_i386 -Ttext 0x100 --oformat binary -o "$drive/$1.COM" "$work/tail.o" ||
+        { echo "the parent $1 could not be built"; exit 1; }
 }
-
-# put FILE BYTES: a file of the case, which must stay as it is unless
-# expect says otherwise.
-put() {
-    mkdir -p "$(dirname "$dir/$1")" "$(dirname "$kept/$cases/after/$1")"
-    printf '%b' "$2" >"$dir/$1"
-    cp "$dir/$1" "$kept/$cases/after/$1"
-}
-expect() { printf '%b' "$2" >"$kept/$cases/after/$1"; }
-
-# run STATUS OUTPUT [ARGS]: one run of the program in the case's folder,
-# ARGS as typed at the DOS prompt, OUTPUT with \n for the line end.
-run() { run_as TARVEK "$@"; }
-
-# run_as PROGRAM STATUS OUTPUT [ARGS]: the same, started as C:\PROGRAM.COM.
-run_as() {
-    runs=$((runs + 1))
-    expected_status[runs]=$2
-    expected_out[runs]=$3
-    run_case[runs]=$cases
-    printf 'C:\\%s.COM%s > C:\\R\\%s.OUT\r\n' "$1" "${4:+ $4}" "$runs" >>"$batch"
-    printf 'if errorlevel 1 echo 1> C:\\R\\%s.RC\r\n' "$runs" >>"$batch"
-}
+long_name=$(printf 'A%.0s' $(seq 127))
+tail_parent PASTCR '\x7f plot.prn\r'
+tail_parent AFTERCR '\x13 plot.prn\rnotes.txt'
+tail_parent LEN255 "\\xff plot.prn\\r$(printf 'X%.0s' $(seq 117))"
+tail_parent NOCR "\\xff$long_name"
+read_only_skipped=
 
 new_case "no argument shows the usage";        run 1 "$usage"
 new_case "blanks alone are no argument";       run 1 "$usage" '   '
@@ -157,6 +124,19 @@ for last in 1 4; do
         put NOTES.TXT 'Quarterly plots, fixed ones and not.\r\n'
         run_as CLOSE$last 1 '' notes.txt
 done
+# The name ends at the first carriage return, and never past the 127 bytes
+# the tail can hold, whatever length the parent states.
+new_case "a stated length past the carriage return"
+    put PLOT.PRN "$quattro$body"; expect PLOT.PRN "$fixed$body"
+    run_as PASTCR 0 "$success"
+new_case "text after the carriage return is no part of the name"
+    put PLOT.PRN "$quattro$body"; expect PLOT.PRN "$fixed$body"; put NOTES.TXT 'notes\r\n'
+    run_as AFTERCR 0 "$success"
+new_case "a stated length of 255, past the tail into the program"
+    put PLOT.PRN "$quattro$body"; expect PLOT.PRN "$fixed$body"
+    run_as LEN255 0 "$success"
+new_case "a tail of 127 bytes with no carriage return and a length of 255"
+    run_as NOCR 1 "$(open_failed "$long_name")"
 new_case "a read-only file is refused"
     put RO.PRN "$quattro$body"
     chmod 0444 "$dir/RO.PRN"
@@ -172,7 +152,6 @@ new_case "a read-only file on a FAT disk is refused, a writable one fixed"
     run 1 "$(open_failed 'A:\\RO.PRN')" 'A:\RO.PRN'
     run 0 "$success" 'A:\RW.PRN'
     floppy_case=$cases
-printf 'exit\r\n' >>"$batch"
 
 export MTOOLS_SKIP_CHECK=1
 if command -v mkfs.fat >/dev/null && command -v mcopy >/dev/null; then
@@ -189,7 +168,6 @@ fi
 
 # DOSBox opens host files with the host user's rights: root would open the
 # read-only file all the same, so the session runs as nobody then.
-as_user=()
 if [ "$(id -u)" = 0 ]; then
     if command -v setpriv >/dev/null; then
         chown -R 65534:65534 "$work"
@@ -199,9 +177,7 @@ if [ "$(id -u)" = 0 ]; then
         read_only_skipped="run as root without setpriv, DOSBox opens a read-only file"
     fi
 fi
-HOME=$work/home SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
-    timeout 120 "${as_user[@]}" dosbox -c "mount c $drive" "${mount_floppy[@]}" -c "c:" -c "RUN.BAT" \
-    >"$work/dosbox.log" 2>&1 || { echo "DOSBox failed or timed out:"; cat "$work/dosbox.log"; exit 1; }
+run_dosbox "${mount_floppy[@]}" || exit 1
 # The floppy's files, back where the case's files are judged.
 if [ -z "$floppy_skipped" ]; then
     mcopy -n -i "$floppy" ::RO.PRN ::RW.PRN "$drive/T$floppy_case/" ||
@@ -209,34 +185,12 @@ if [ -z "$floppy_skipped" ]; then
     mattrib -i "$floppy" ::RO.PRN | sed 's/::.*//' | grep -q R || fail_later="the read-only attribute is gone"
 fi
 
-failures=0
-fail() { echo "FAILED: ${titles[$1]}: $2"; failures=$((failures + 1)); }
 skipped() {
     { [ "$1" = "$read_only_case" ] && [ -n "$read_only_skipped" ]; } ||
         { [ "$1" = "$floppy_case" ] && [ -n "$floppy_skipped" ]; }
 }
 [ -n "${fail_later:-}" ] && fail "$floppy_case" "$fail_later"
-for run in $(seq "$runs"); do
-    c=${run_case[run]}
-    skipped "$c" && continue
-    # Every message ends in a line end, which DOS writes as CR LF.
-    printf '%b' "${expected_out[run]}" | awk 'BEGIN { ORS = "\r\n" } { print }' >"$work/want"
-    if ! cmp -s "$work/want" "$drive/R/$run.OUT"; then
-        fail "$c" "standard output of run $run differs"
-        diff <(od -An -c "$work/want") <(od -An -c "$drive/R/$run.OUT" 2>/dev/null) | sed 's/^/    /'
-    fi
-    status=0
-    [ "$(head -c 1 "$drive/R/$run.RC" 2>/dev/null)" = 1 ] && status=1
-    [ "$status" = "${expected_status[run]}" ] ||
-        fail "$c" "run $run ended with status $status, not ${expected_status[run]}"
-done
-for c in $(seq "$cases"); do
-    skipped "$c" && continue
-    if ! diff -r "$kept/$c/after" "$drive/T$c" >/dev/null; then
-        fail "$c" "the files afterwards differ:"
-        diff -r "$kept/$c/after" "$drive/T$c" | sed 's/^/    /'
-    fi
-done
+judge_cases
 
 [ -n "$read_only_skipped" ] && echo "skipped: ${titles[read_only_case]}: $read_only_skipped"
 [ -n "$floppy_skipped" ] && echo "skipped: ${titles[floppy_case]}: $floppy_skipped"

@@ -1,0 +1,203 @@
+// A file system of the suite's own that serves a folder as it is, but for
+// its writes, which fail as a full or failing disk or a network share
+// would, in the way chosen at mount time:
+//
+//   faulty_fs [--writeback] --writes=ANSWERS FOLDER MOUNTPOINT -f -s
+//
+// ANSWERS answers the write calls the kernel hands on, in turn, separated
+// by colons; the last answers every call after it.  "all" takes the whole
+// write, a number N its first N bytes only (a short write), "fail" refuses
+// it with EIO.  So 7:fail:all cuts one write short and refuses its rest,
+// once; 7:fail refuses every write from then on; all:all:fail fails the
+// third.  With --writeback the kernel keeps writes in its page cache (FUSE's
+// writeback_cache) and hands them on only at write-back (fsync, close,
+// unmount): the program sees its write accepted, and the failure only where
+// it flushes.
+//
+// Only what the tests need is served: no file is made, renamed or removed
+// through the mount, so the files are put in FOLDER beforehand, and FOLDER
+// shows afterwards what the file system really took.
+#define FUSE_USE_VERSION 31
+#include <fuse.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr long take_all = -1;
+constexpr long refuse = -2;
+
+struct faults {
+    int folder = -1;
+    bool write_back = false;
+    std::vector<long> answers{take_all};
+    std::size_t writes_seen = 0;
+};
+
+faults the;
+
+// FUSE names every file from the root of the mount; the folder's own calls
+// want it relative.
+const char* in_folder(const char* path) { return path[1] == '\0' ? "." : path + 1; }
+
+int result(int returned) { return returned < 0 ? -errno : 0; }
+
+int get_attributes(const char* path, struct stat* status, fuse_file_info*)
+{
+    return result(fstatat(the.folder, in_folder(path), status, AT_SYMLINK_NOFOLLOW));
+}
+
+int read_folder(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, fuse_file_info*,
+                fuse_readdir_flags)
+{
+    const int fd = openat(the.folder, in_folder(path), O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return -errno;
+    DIR* const entries = fdopendir(fd);
+    if (entries == nullptr) {
+        close(fd);
+        return -ENOMEM;
+    }
+    while (const dirent* entry = readdir(entries))
+        fill(buffer, entry->d_name, nullptr, 0, fuse_fill_dir_flags{});
+    closedir(entries);
+    return 0;
+}
+
+int open_file(const char* path, fuse_file_info* file)
+{
+    const int fd = openat(the.folder, in_folder(path), file->flags & ~(O_CREAT | O_EXCL));
+    if (fd < 0)
+        return -errno;
+    file->fh = static_cast<std::uint64_t>(fd);
+    return 0;
+}
+
+int fd_of(const fuse_file_info* file) { return static_cast<int>(file->fh); }
+
+int read_file(const char*, char* bytes, std::size_t count, off_t offset, fuse_file_info* file)
+{
+    const ssize_t got = pread(fd_of(file), bytes, count, offset);
+    return got < 0 ? -errno : static_cast<int>(got);
+}
+
+int write_file(const char*, const char* bytes, std::size_t count, off_t offset,
+               fuse_file_info* file)
+{
+    const std::size_t call = the.writes_seen++;
+    const long answer = the.answers[call < the.answers.size() ? call : the.answers.size() - 1];
+    if (answer == refuse)
+        return -EIO;
+    if (answer != take_all && static_cast<std::size_t>(answer) < count)
+        count = static_cast<std::size_t>(answer);
+    const ssize_t written = pwrite(fd_of(file), bytes, count, offset);
+    return written < 0 ? -errno : static_cast<int>(written);
+}
+
+// The kernel sets the size and the times it kept in its cache.
+int truncate_file(const char* path, off_t size, fuse_file_info* file)
+{
+    if (file != nullptr)
+        return result(ftruncate(fd_of(file), size));
+    const int fd = openat(the.folder, in_folder(path), O_WRONLY);
+    if (fd < 0)
+        return -errno;
+    const int done = result(ftruncate(fd, size));
+    close(fd);
+    return done;
+}
+
+int set_times(const char* path, const timespec times[2], fuse_file_info* file)
+{
+    if (file != nullptr)
+        return result(futimens(fd_of(file), times));
+    return result(utimensat(the.folder, in_folder(path), times, AT_SYMLINK_NOFOLLOW));
+}
+
+int sync_file(const char*, int, fuse_file_info* file) { return result(fsync(fd_of(file))); }
+
+int release_file(const char*, fuse_file_info* file) { return result(close(fd_of(file))); }
+
+void* start(fuse_conn_info* connection, fuse_config*)
+{
+    if (the.write_back)
+        connection->want |= FUSE_CAP_WRITEBACK_CACHE;
+    return nullptr;
+}
+
+int folder_status(const char*, struct statvfs* status) { return result(fstatvfs(the.folder, status)); }
+
+bool parse_answers(const char* text)
+{
+    the.answers.clear();
+    for (const char* at = text;;) {
+        const char* const end = std::strchr(at, ':');
+        const std::string answer(at, end == nullptr ? std::strlen(at) : std::size_t(end - at));
+        char* number_end = nullptr;
+        const long bytes = std::strtol(answer.c_str(), &number_end, 10);
+        if (answer == "all")
+            the.answers.push_back(take_all);
+        else if (answer == "fail")
+            the.answers.push_back(refuse);
+        else if (!answer.empty() && *number_end == '\0' && bytes >= 0)
+            the.answers.push_back(bytes);
+        else
+            return false;
+        if (end == nullptr)
+            return true;
+        at = end + 1;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    int arg = 1;
+    if (arg < argc && std::strcmp(argv[arg], "--writeback") == 0) {
+        the.write_back = true;
+        ++arg;
+    }
+    constexpr const char writes_option[] = "--writes=";
+    if (argc - arg < 3 || std::strncmp(argv[arg], writes_option, sizeof writes_option - 1) != 0 ||
+        !parse_answers(argv[arg] + sizeof writes_option - 1)) {
+        std::fprintf(stderr,
+                     "usage: %s [--writeback] --writes=ANSWERS FOLDER MOUNTPOINT [FUSE options]\n",
+                     argv[0]);
+        return 2;
+    }
+    const char* const folder = argv[arg + 1];
+    the.folder = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (the.folder < 0) {
+        std::perror(folder);
+        return 2;
+    }
+    fuse_operations operations = {};
+    operations.getattr = get_attributes;
+    operations.readdir = read_folder;
+    operations.open = open_file;
+    operations.read = read_file;
+    operations.write = write_file;
+    operations.truncate = truncate_file;
+    operations.utimens = set_times;
+    operations.fsync = sync_file;
+    operations.release = release_file;
+    operations.statfs = folder_status;
+    operations.init = start;
+    // FUSE is handed the mount point and its own options.
+    std::vector<char*> fuse_args = {argv[0]};
+    fuse_args.insert(fuse_args.end(), argv + arg + 2, argv + argc);
+    return fuse_main(static_cast<int>(fuse_args.size()), fuse_args.data(), &operations, nullptr);
+}

@@ -1,0 +1,133 @@
+#!/usr/bin/env bash
+# The program on hostile file systems, run as a user would run it and
+# judged by what the user meets: its standard output byte for byte, its
+# silent error stream, its exit status, and the plot afterwards as the
+# file system really took it (its bytes, its length, the same file).
+#
+#   tests/hostile/program_cases.sh linux fuse build/tarvek FAULTY_FS
+#   tests/hostile/program_cases.sh linux btrfs build/tarvek
+#   WINE=wine tests/hostile/program_cases.sh windows fuse build-win/tarvek.exe FAULTY_FS
+#
+# fuse: the suite's FUSE file system (faulty_fs), one mount per case with
+# its faults; btrfs: a full copy-on-write disk.  The Windows program runs
+# under Wine, in its WINEPREFIX, on the same host folders.  Exits 77,
+# saying why, where root, /dev/fuse, loop devices or the tools are missing.
+set -uo pipefail
+
+system=$1 fs=$2 program=$(realpath "$3")
+here=$(dirname "$(realpath "$0")")
+# shellcheck source=tests/expected.sh
+. "$here/../expected.sh"
+# shellcheck source=tests/hostile/mounts.sh
+. "$here/mounts.sh"
+faulty_fs=${4:+$(realpath "$4")}
+case $system in
+    linux) command=("$program") ;;
+    windows) command=("${WINE:-wine}" "$program") ;;
+    *) echo "no such system: $system"; exit 2 ;;
+esac
+
+hostile_begin
+failures=0 cases=0
+fail() { echo "FAILED: $title: $1"; failures=$((failures + 1)); }
+
+# The bytes the program must write: on Windows its C runtime's text mode
+# ends each line with CR LF.
+bytes_of() {
+    if [ "$system" = windows ]; then
+        printf '%b' "$1" | awk 'BEGIN { ORS = "\r\n" } { print }'
+    else
+        printf '%b' "$1"
+    fi
+}
+
+# begin_case TITLE FOLDER: a plot in FOLDER, where the file system keeps it.
+begin_case() {
+    title=$1 plot=$2/plot.prn
+    cases=$((cases + 1))
+    mkdir -p "$2"
+    printf '%b' "$quattro$body" >"$plot"
+    inode=$(stat -c %i "$plot")
+}
+
+# run_in DIR STATUS OUTPUT: the program on plot.prn from DIR.
+run_in() {
+    (cd "$1" && exec timeout 60 "${command[@]}" plot.prn) >"$work/out" 2>"$work/err"
+    local status=$?
+    [ "$status" = "$2" ] || fail "the status is $status, not $2"
+    bytes_of "$3" >"$work/want"
+    cmp -s "$work/want" "$work/out" ||
+        fail "standard output differs:$(diff <(od -An -c "$work/want") <(od -An -c "$work/out") | sed 's/^/    /')"
+    [ -s "$work/err" ] && fail "standard error is not empty: $(cat "$work/err")"
+}
+
+# judge_plot BYTES: the plot where the file system keeps it, once the
+# mount that served it is gone.
+judge_plot() {
+    printf '%b' "$1" >"$work/want"
+    cmp -s "$work/want" "$plot" ||
+        fail "the plot afterwards differs:$(diff <(od -An -c "$work/want") <(od -An -c "$plot") | sed 's/^/    /')"
+    [ "$(stat -c %i "$plot")" = "$inode" ] || fail "the plot is another file now"
+}
+
+# fuse_case TITLE ANSWERS WRITEBACK STATUS OUTPUT PLOT: a fresh mount whose
+# write calls get ANSWERS, with the kernel's write-back cache if WRITEBACK.
+fuse_case() {
+    local folder=$work/$cases.folder mount=$work/$cases.mount
+    begin_case "$1" "$folder"
+    faulty_mount "$folder" "$mount" "$2" ${3:+--writeback}
+    run_in "$mount" "$4" "$5"
+    faulty_unmount "$mount"
+    judge_plot "$6"
+}
+
+# Quattro's first 7 bytes replaced by the fixed header's, the rest left.
+cut='\x1b.(IN;PP;PU;SI'
+
+case $fs in
+fuse)
+    fuse_case "a file system that takes every write is no fault" all '' \
+        0 "$success" "$fixed$body"
+    fuse_case "a write-back cache that takes every write is no fault" all writeback \
+        0 "$success" "$fixed$body"
+    # The rest of the header is refused, the bytes that went are put back.
+    fuse_case "a write cut short after 7 bytes is undone" 7:fail:all '' \
+        1 "$(write_failed plot.prn)" "$quattro$body"
+    # Every write refused from the cut on, the putting back too.
+    fuse_case "a cut write that cannot be undone is said to have damaged the header" 7:fail '' \
+        1 "$(damaged plot.prn)" "$cut$body"
+    # The write goes into the kernel's cache and fails at write-back, for
+    # good: nothing reaches the file.
+    fuse_case "a write-back that always fails is said to have damaged the header" fail writeback \
+        1 "$(damaged plot.prn)" "$quattro$body"
+    # Only the first write-back fails.  Windows flushes before the close
+    # and can still put the Quattro bytes back, flushed; on POSIX the close
+    # is the first to tell, and nothing can follow it.
+    if [ "$system" = windows ]; then
+        told=$(write_failed plot.prn)
+    else
+        told=$(damaged plot.prn)
+    fi
+    fuse_case "a write-back that fails once is never called success" fail:all writeback \
+        1 "$told" "$quattro$body"
+    ;;
+btrfs)
+    # Overwriting 14 bytes needs a new block, which a full disk lacks: the
+    # write is refused whole, and nothing has to be put back.
+    image=$work/btrfs.img mount=$work/btrfs
+    full_btrfs_make "$image" "$mount"
+    begin_case "a full copy-on-write disk refuses the write" "$mount/plots"
+    full_btrfs_fill "$mount"
+    run_in "$mount/plots" 1 "$(write_failed plot.prn)"
+    full_btrfs_remount "$mount"
+    judge_plot "$quattro$body"
+    ;;
+*)
+    echo "no such file system: $fs"; exit 2 ;;
+esac
+
+if [ "$failures" -gt 0 ]; then
+    echo "$failures failures in $cases cases on $fs"
+    exit 1
+fi
+echo "all cases on $fs passed ($cases)"

@@ -1,0 +1,109 @@
+// On Windows, a message into a file or a pipe is one WriteFile, whatever
+// the name's length, so that runs sharing a log never mix inside one.  A
+// named pipe in message mode hands each write to its reader as a message
+// of its own: the reader counts them.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include "process_case.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The longest name a command line leaves room for, of a file that does not
+// exist, with letters outside ASCII, which go out as UTF-8.
+std::string long_missing_name()
+{
+    std::string name = "график-";
+    while (name.size() < 30000)
+        name += "x";
+    return name + ".prn";
+}
+
+// Starts the program on name with standard output on output, waits for it
+// and gives its exit status; reads whatever while_running reads meanwhile.
+int run_with_output(HANDLE output, const std::string& name, const scratch_dir& scratch,
+                    const std::function<void()>& while_running = {})
+{
+    const HANDLE null = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+    SetHandleInformation(null, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = null;
+    startup.hStdOutput = output;
+    startup.hStdError = null;
+    PROCESS_INFORMATION process = {};
+    const std::wstring program = tarvek_program().wstring();
+    std::wstring line = L"\"" + program + L"\" " + fs::u8path(name).wstring();
+    const BOOL started = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0,
+                                        nullptr, scratch.path().wstring().c_str(), &startup,
+                                        &process);
+    CloseHandle(null);
+    if (!started)
+        return -1;
+    CloseHandle(output);
+    if (while_running)
+        while_running();
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD status = 0;
+    GetExitCodeProcess(process.hProcess, &status);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    return static_cast<int>(status);
+}
+
+SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
+
+TEST(WindowsOutput, ALongNameGoesIntoAPipeInOneWrite)
+{
+    scratch_dir scratch;
+    const std::string name = long_missing_name();
+    const std::wstring pipe_name =
+        L"\\\\.\\pipe\\tarvek-test-" + std::to_wstring(GetCurrentProcessId());
+    const HANDLE reader = CreateNamedPipeW(pipe_name.c_str(), PIPE_ACCESS_INBOUND,
+                                           PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT,
+                                           1, 0, 1 << 20, 0, nullptr);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    const HANDLE writer = CreateFileW(pipe_name.c_str(), GENERIC_WRITE, 0, &inherited,
+                                      OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+
+    std::vector<std::string> messages;
+    const int status = run_with_output(writer, name, scratch, [&] {
+        std::string message;
+        for (;;) {
+            static char buffer[1 << 16];
+            DWORD got = 0;
+            const BOOL whole = ReadFile(reader, buffer, sizeof buffer, &got, nullptr);
+            message.append(buffer, got);
+            if (whole) {
+                messages.push_back(message);
+                message.clear();
+            } else if (GetLastError() != ERROR_MORE_DATA) {
+                break;
+            }
+        }
+    });
+    CloseHandle(reader);
+    EXPECT_EQ(status, 1);
+    ASSERT_EQ(messages.size(), 1u) << "the message went out in " << messages.size() << " writes";
+    EXPECT_EQ(messages[0], on_console(open_failed(name)));
+}
+
+TEST(WindowsOutput, ALongNameGoesIntoAFileWhole)
+{
+    scratch_dir scratch;
+    const std::string name = long_missing_name();
+    const fs::path log = scratch / "log.txt";
+    const HANDLE file = CreateFileW(log.wstring().c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                    &inherited, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(run_with_output(file, name, scratch), 1);
+    EXPECT_EQ(read_file(log), on_console(open_failed(name)));
+}
+
+}  // namespace
