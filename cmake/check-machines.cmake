@@ -1,16 +1,18 @@
 # Holds the presets and the toolchain files to cmake/machines.cmake: each
 # machine but the build machine has cmake/toolchains/NAME.cmake and a
 # configure preset NAME that inherits "linux", with build, test and
-# workflow presets of the same name; and every configure preset that
-# inherits "linux" is such a machine.
+# workflow presets of the same name, the test preset of an EMULATED one
+# inheriting "emulated" (which leaves out what cannot run there) and any
+# other "base"; and every configure preset that inherits "linux" is such
+# a machine.
 #   cmake -DSOURCE=DIR -P cmake/check-machines.cmake
 cmake_minimum_required(VERSION 3.20)
 include(${SOURCE}/cmake/machines.cmake)
 file(READ ${SOURCE}/CMakePresets.json presets)
 set(failures "")
 
-# The names of the presets of one kind, and of the configure presets that
-# inherit "linux".
+# The names of the presets of one kind, of the configure presets that
+# inherit "linux", and the base a test preset inherits.
 function(preset_names variable kind)
     set(names)
     string(JSON count LENGTH "${presets}" ${kind})
@@ -35,6 +37,19 @@ function(linux_presets variable)
     set(${variable} ${names} PARENT_SCOPE)
 endfunction()
 
+function(test_base variable name)
+    set(base "")
+    string(JSON count LENGTH "${presets}" testPresets)
+    math(EXPR last "${count} - 1")
+    foreach(index RANGE ${last})
+        string(JSON preset GET "${presets}" testPresets ${index} name)
+        if(preset STREQUAL name)
+            string(JSON base ERROR_VARIABLE none GET "${presets}" testPresets ${index} inherits)
+        endif()
+    endforeach()
+    set(${variable} "${base}" PARENT_SCOPE)
+endfunction()
+
 linux_machines_with(machines NOT BUILD)
 linux_presets(linux_configure)
 foreach(kind configurePresets buildPresets testPresets workflowPresets)
@@ -48,6 +63,15 @@ endforeach()
 foreach(machine IN LISTS machines)
     if(NOT machine IN_LIST linux_configure)
         string(APPEND failures "CMakePresets.json: the configure preset ${machine} does not inherit \"linux\"\n")
+    endif()
+    linux_machine_field(emulated ${machine} EMULATED)
+    set(wanted base)
+    if(emulated)
+        set(wanted emulated)
+    endif()
+    test_base(base ${machine})
+    if(base AND NOT base STREQUAL wanted)
+        string(APPEND failures "CMakePresets.json: the test preset ${machine} inherits \"${base}\", not \"${wanted}\"\n")
     endif()
     if(NOT EXISTS ${SOURCE}/cmake/toolchains/${machine}.cmake)
         string(APPEND failures "there is no cmake/toolchains/${machine}.cmake\n")
