@@ -11,7 +11,7 @@ set -euo pipefail
 
 dist=${1:?usage: check_archives.sh DIST_FOLDER}
 root=$(cd "$(dirname "$0")/../.." && pwd)
-version=$(sed -n 's/^    VERSION \([0-9.]*\)$/\1/p' "$root/CMakeLists.txt")
+version=$(cmake -P "$root/cmake/version.cmake")
 failures=0
 fail() { printf 'FAIL %s: %s\n' "$archive" "$*"; failures=$((failures + 1)); }
 

@@ -1,0 +1,106 @@
+# What every part of the release uses: commands that stop the release when
+# they fail, saying which, the builds, and the texts and zips of the
+# Windows and DOS archives.
+
+# A command as a shell would take it, for messages: words with blanks or
+# shell characters quoted, and pipes between the commands of a pipeline.
+function(command_text variable)
+    set(text "")
+    foreach(word IN LISTS ARGN)
+        if(word STREQUAL "COMMAND")
+            string(APPEND text " |")
+            continue()
+        endif()
+        if(word STREQUAL "" OR word MATCHES "[] \t\"'`$&|<>(){}*?#~!\\[]")
+            string(REPLACE "'" "'\\''" word "${word}")
+            set(word "'${word}'")
+        endif()
+        string(APPEND text " ${word}")
+    endforeach()
+    string(STRIP "${text}" text)
+    set(${variable} "${text}" PARENT_SCOPE)
+endfunction()
+
+# Runs a command, in the folder IN if given, its standard output into the
+# file TO or the variable OUTPUT if given, and stops the release if it, or
+# any command of a pipeline, fails:
+#   run(COMMAND... [COMMAND COMMAND...] [IN folder] [TO file | OUTPUT variable])
+function(run)
+    cmake_parse_arguments(PARSE_ARGV 0 arg "" "IN;TO;OUTPUT" "")
+    set(where "")
+    if(arg_IN)
+        set(folder WORKING_DIRECTORY ${arg_IN})
+        set(where ", in ${arg_IN}")
+    endif()
+    if(arg_TO)
+        set(output OUTPUT_FILE ${arg_TO})
+    elseif(arg_OUTPUT)
+        set(output OUTPUT_VARIABLE text OUTPUT_STRIP_TRAILING_WHITESPACE)
+    endif()
+    execute_process(COMMAND ${arg_UNPARSED_ARGUMENTS} ${folder} ${output} RESULTS_VARIABLE results)
+    list(FILTER results EXCLUDE REGEX "^0$")
+    list(JOIN results ", " failed)
+    if(failed)
+        command_text(command ${arg_UNPARSED_ARGUMENTS})
+        if(arg_TO)
+            string(APPEND command " > ${arg_TO}")
+        endif()
+        message(FATAL_ERROR "release: failed (${failed})${where}:\n  ${command}")
+    endif()
+    if(arg_OUTPUT)
+        set(${arg_OUTPUT} "${text}" PARENT_SCOPE)
+    endif()
+endfunction()
+
+# Builds the tree SOURCE in the folder BUILD, with the extra cmake
+# arguments after them.  The compilers map SOURCE out of what they write;
+# the DOS build (MAP_SOURCE OFF) keeps its toolchain's flags, since a flat
+# binary holds no path anyway.
+function(build_target source build)
+    cmake_parse_arguments(PARSE_ARGV 2 arg "" "MAP_SOURCE" "")
+    set(no_build_path "-DCMAKE_CXX_FLAGS=-ffile-prefix-map=${source}/=")
+    if(DEFINED arg_MAP_SOURCE AND NOT arg_MAP_SOURCE)
+        set(no_build_path)
+    endif()
+    run(${CMAKE_COMMAND} -S ${source} -B ${build} -DCMAKE_BUILD_TYPE=Release
+        -DBUILD_TESTING=OFF ${no_build_path} ${arg_UNPARSED_ARGUMENTS})
+    run(${CMAKE_COMMAND} --build ${build} --parallel)
+endfunction()
+
+# A text for DOS and Windows: CR LF line ends.
+function(crlf from to)
+    file(READ ${from} text)
+    string(REPLACE "\r\n" "\n" text "${text}")
+    string(REPLACE "\n" "\r\n" text "${text}")
+    file(WRITE ${to} "${text}")
+endfunction()
+
+# A read-me for DOS and Windows: the template FROM with @version@ filled in
+# and the title's rule (its second line, of = signs) as long as the title,
+# written to TO with CR LF line ends.
+function(readme_text from to version)
+    file(READ ${from} text)
+    string(CONFIGURE "${text}" text @ONLY)
+    if(text MATCHES "^([^\n]*)\n=+\n")
+        string(LENGTH "${CMAKE_MATCH_1}" length)
+        string(REPEAT "=" ${length} rule)
+        string(REGEX REPLACE "^([^\n]*)\n=+\n" "\\1\n${rule}\n" text "${text}")
+    endif()
+    file(WRITE ${to} "${text}")
+    crlf(${to} ${to})
+endfunction()
+
+# A zip of a folder's files and folders, in name order, each dated EPOCH
+# and with no owner or other extra field.  The folders have entries of
+# their own, as DOS unzip tools expect.
+function(zip_folder folder archive epoch)
+    file(GLOB_RECURSE names LIST_DIRECTORIES true RELATIVE ${folder} ${folder}/*)
+    list(SORT names)
+    foreach(name IN LISTS names)
+        file(CHMOD ${folder}/${name} FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
+             DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                                   WORLD_READ WORLD_EXECUTE)
+        run(touch -h -d @${epoch} ${folder}/${name})
+    endforeach()
+    run(zip -X -9 -q ${archive} ${names} IN ${folder})
+endfunction()
