@@ -20,14 +20,15 @@ get_filename_component(build_folder ${MAP} DIRECTORY)
 get_filename_component(build_folder ${build_folder} REALPATH)
 
 # What the program may hold of others, by the name of the file the linker
-# read: the C library's start-up files and archives, GCC's runtime, and the
+# read: the C library's start-up files and archives, GCC's runtime (with,
+# on some machines such as RISC-V, GCC's own crti.o and crtn.o), and the
 # mingw-w64 runtime's start-up code and import libraries.  A name is looked
 # up with its folder's kind, so that an archive of the same name from
 # elsewhere (a libpthread.a of winpthreads, a libz.a) is no match.
 set(glibc_files crt1.o rcrt1.o Scrt1.o crti.o crtn.o libc.a libc_nonshared.a libm.a libmvec.a
                 libpthread.a libdl.a librt.a)
 set(gcc_files libgcc.a libgcc_eh.a libstdc++.a libsupc++.a crtbegin.o crtbeginS.o crtbeginT.o
-              crtend.o crtendS.o crtfastmath.o)
+              crtend.o crtendS.o crtfastmath.o crti.o crtn.o)
 set(mingw_files crt1.o crt1u.o crt2.o crt2u.o libmingw32.a libmingwex.a libmsvcrt.a libmoldname.a
                 libkernel32.a libuser32.a libadvapi32.a libshell32.a libntdll.a)
 

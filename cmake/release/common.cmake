@@ -98,18 +98,18 @@ endfunction()
 
 # The THIRD-PARTY text TO of the program PROGRAM (its name in the archive)
 # built in the folder BUILD, made from the link's map by
-# packaging/third-party.cmake of SOURCE; LICENSE is the name of the
+# packaging/third-party.cmake of SOURCE; LICENSE_NAME is the name of the
 # archive's licence file.  The written offer of the C library's source
 # names the address of debian/copyright's Upstream-Contact.
 function(third_party_text)
-    cmake_parse_arguments(PARSE_ARGV 0 arg "" "SOURCE;BUILD;PROGRAM;TO;VERSION;LICENSE" "")
+    cmake_parse_arguments(PARSE_ARGV 0 arg "" "SOURCE;BUILD;PROGRAM;TO;VERSION;LICENSE_NAME" "")
     file(STRINGS ${arg_SOURCE}/debian/copyright contact REGEX "^Upstream-Contact: " LIMIT_COUNT 1)
     string(REGEX REPLACE "^Upstream-Contact: " "" contact "${contact}")
     if(NOT contact)
         message(FATAL_ERROR "release: debian/copyright names no Upstream-Contact for the written offer")
     endif()
     run(${CMAKE_COMMAND} -DMAP=${arg_BUILD}/tarvek.map -DPROGRAM=${arg_PROGRAM} -DOUTPUT=${arg_TO}
-        -DVERSION=${arg_VERSION} -DCONTACT=${contact} -DLICENSE_FILE=${arg_LICENSE}
+        -DVERSION=${arg_VERSION} -DCONTACT=${contact} -DLICENSE_FILE=${arg_LICENSE_NAME}
         -P ${arg_SOURCE}/packaging/third-party.cmake TO /dev/null)
     if(NOT EXISTS ${arg_TO})
         message(FATAL_ERROR "release: ${arg_PROGRAM} links nothing from outside src/, yet its archive wants a THIRD-PARTY text")

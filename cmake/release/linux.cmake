@@ -22,7 +22,7 @@ function(release_linux machine)
     readme_text_lf(${arg_SOURCE}/packaging/linux/README.in ${doc}/README ${arg_VERSION})
     file(COPY_FILE ${arg_SOURCE}/LICENSE ${doc}/LICENSE)
     third_party_text(SOURCE ${arg_SOURCE} BUILD ${build} PROGRAM bin/tarvek TO ${doc}/THIRD-PARTY
-                     VERSION ${arg_VERSION} LICENSE LICENSE)
+                     VERSION ${arg_VERSION} LICENSE_NAME LICENSE)
     file(MAKE_DIRECTORY ${doc}/examples)
     file(COPY_FILE ${arg_SOURCE}/examples/quattro.prn ${doc}/examples/quattro.prn)
     file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE ${tree} ${tree}/*)

@@ -23,7 +23,7 @@ function(release_windows processor)
     readme_text(${arg_SOURCE}/packaging/windows/README.txt.in ${folder}/README.txt ${arg_VERSION})
     crlf(${arg_SOURCE}/LICENSE ${folder}/LICENSE.txt)
     third_party_text(SOURCE ${arg_SOURCE} BUILD ${build} PROGRAM tarvek.exe TO ${arg_WORK}/${name}-third-party
-                     VERSION ${arg_VERSION} LICENSE LICENSE.txt)
+                     VERSION ${arg_VERSION} LICENSE_NAME LICENSE.txt)
     crlf(${arg_WORK}/${name}-third-party ${folder}/THIRD-PARTY.txt)
     file(COPY_FILE ${arg_SOURCE}/examples/quattro.prn ${folder}/EXAMPLE.PRN)
     zip_folder(${folder} ${arg_DIST}/tarvek-${arg_VERSION}-${name}.zip ${arg_EPOCH})
