@@ -124,7 +124,7 @@ while read -r machine qemu emulated; do
             [[ $out == *"status 132" ]] ||
                 fail "runs as an ARMv6 (arm1176), though README.md's table sends a Raspberry Pi 1 or Zero to armel: $out" ;;
     esac
-    echo "$machine: files alone, installed and removed leaving the prefix as it was, its program a $type fixing the example in an empty root"
+    echo "$machine: files alone, installed and removed leaving the prefix as it was, its program of ELF type $type fixing the example in an empty root"
 done <<<"$machines"
 
 # The Debian packages' C library, as the table says.
