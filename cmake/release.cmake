@@ -70,8 +70,18 @@ foreach(processor x86_64 i686)
     release_windows(${processor} ${made})
 endforeach()
 release_dos(SOURCE_ARCHIVE ${dist}/tarvek-${version}.tar.gz ${made})
-release_debian(SOURCE_ARCHIVE ${dist}/tarvek-${version}.tar.gz WORK ${work}/debian DIST ${dist}
+# dpkg-buildflags maps the build folder out of the binaries only when its
+# path holds no blank: the packages are built in a folder of their own in
+# /tmp when the release's has one.
+set(debian_work ${work}/debian)
+if(work MATCHES "[ \t]")
+    run(mktemp -d /tmp/tarvek-debian.XXXXXX OUTPUT debian_work)
+endif()
+release_debian(SOURCE_ARCHIVE ${dist}/tarvek-${version}.tar.gz WORK ${debian_work} DIST ${dist}
                VERSION ${version} EPOCH ${epoch} ARCHITECTURES ${debian_architectures})
+if(NOT debian_work STREQUAL "${work}/debian")
+    file(REMOVE_RECURSE ${debian_work})
+endif()
 
 # The checksums of every release file, those in folders (freedos/) too.
 # Not of the .buildinfo: it records when the package was built, which no
