@@ -34,6 +34,7 @@ linux_machine(linux-x86_64  TRIPLET x86_64-linux-gnu    QEMU x86_64  DEBIAN amd6
 linux_machine(linux-i686    TRIPLET i686-linux-gnu      QEMU i386    DEBIAN i386    RELEASED)
 linux_machine(linux-aarch64 TRIPLET aarch64-linux-gnu   QEMU aarch64 DEBIAN arm64   RELEASED PACKAGED EMULATED)
 linux_machine(linux-armhf   TRIPLET arm-linux-gnueabihf QEMU arm     DEBIAN armhf   RELEASED PACKAGED EMULATED)
+linux_machine(linux-armel   TRIPLET arm-linux-gnueabi   QEMU arm     DEBIAN armel   RELEASED EMULATED)
 linux_machine(linux-riscv64 TRIPLET riscv64-linux-gnu   QEMU riscv64 DEBIAN riscv64 RELEASED EMULATED)
 linux_machine(linux-s390x   TRIPLET s390x-linux-gnu     QEMU s390x   DEBIAN s390x   EMULATED)
 

@@ -9,10 +9,11 @@
 # sorted and owned by root, and no build path reaches a binary.  The
 # source archive carries SOURCE-MANIFEST (the commit, its time and every
 # file's SHA-256), from which the same release is made again without git.
-# Each target is built in its own folder under build-release/; dist/ appears
-# only when every file of it has been made.  Each kind of file is made by
-# a part of its own under cmake/release/; the machines are those of
-# cmake/machines.cmake.
+# Each target is built in its own folder under build-release/, and dist/
+# is made there too: the dist/ of the release before stays as it was until
+# every file of the new one has been made, and a release that fails or is
+# refused leaves it alone.  Each kind of file is made by a part of its own
+# under cmake/release/; the machines are those of cmake/machines.cmake.
 cmake_minimum_required(VERSION 3.25)
 
 get_filename_component(root ${CMAKE_CURRENT_LIST_DIR}/.. REALPATH)
@@ -53,7 +54,7 @@ foreach(variable CC CXX CPP CFLAGS CXXFLAGS CPPFLAGS LDFLAGS MAKEFLAGS MFLAGS MA
 endforeach()
 set(ENV{TZ} UTC)
 set(ENV{LC_ALL} C.UTF-8)
-file(REMOVE_RECURSE ${work} ${root}/dist)
+file(REMOVE_RECURSE ${work})
 file(MAKE_DIRECTORY ${dist})
 
 release_source(ROOT ${root} WORK ${work} DIST ${dist} VERSION version EPOCH epoch SOURCE source)
@@ -65,22 +66,40 @@ foreach(machine IN LISTS released)
     endif()
     release_linux(${machine} ${toolchain} ${made})
 endforeach()
-release_windows(${made})
-release_dos(${made})
-release_debian(SOURCE_ARCHIVE ${dist}/tarvek-${version}.tar.gz WORK ${work}/debian DIST ${dist}
+foreach(processor x86_64 i686)
+    release_windows(${processor} ${made})
+endforeach()
+release_dos(SOURCE_ARCHIVE ${dist}/tarvek-${version}.tar.gz ${made})
+# dpkg-buildflags maps the build folder out of the binaries only when its
+# path holds no blank: the packages are built in a folder of their own in
+# /tmp when the release's has one.
+set(debian_work ${work}/debian)
+if(work MATCHES "[ \t]")
+    run(mktemp -d /tmp/tarvek-debian.XXXXXX OUTPUT debian_work)
+endif()
+release_debian(SOURCE_ARCHIVE ${dist}/tarvek-${version}.tar.gz WORK ${debian_work} DIST ${dist}
                VERSION ${version} EPOCH ${epoch} ARCHITECTURES ${debian_architectures})
+if(NOT debian_work STREQUAL "${work}/debian")
+    file(REMOVE_RECURSE ${debian_work})
+endif()
 
-# The checksums of every release file.  Not of the .buildinfo: it records
-# when the package was built, which no two builds share (its own checksums
-# list the .deb).
-file(GLOB files RELATIVE ${dist} ${dist}/*)
+# The checksums of every release file, those in folders (freedos/) too.
+# Not of the .buildinfo: it records when the package was built, which no
+# two builds share (its own checksums list the .deb).
+file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE ${dist} ${dist}/*)
 list(FILTER files EXCLUDE REGEX "\\.buildinfo$")
 list(SORT files)
 run(sha256sum ${files} IN ${dist} TO ${dist}/SHA256SUMS)
-# dist/ appears whole or not at all.
+# The new dist/ takes the place of the old one only now that it is whole;
+# the old one is kept in build-release/ until then.
+if(EXISTS ${root}/dist)
+    file(RENAME ${root}/dist ${work}/dist-before)
+endif()
 file(RENAME ${dist} ${root}/dist)
+file(REMOVE_RECURSE ${work}/dist-before)
 message(STATUS "release: ${root}/dist:")
-file(GLOB names RELATIVE ${root}/dist ${root}/dist/*)
+file(GLOB_RECURSE names LIST_DIRECTORIES false RELATIVE ${root}/dist ${root}/dist/*)
+list(SORT names)
 foreach(name IN LISTS names)
     file(SIZE ${root}/dist/${name} size)
     message(STATUS "  ${name} (${size} bytes)")

@@ -27,6 +27,9 @@ endfunction()
 #   run(COMMAND... [COMMAND COMMAND...] [IN folder] [TO file | OUTPUT variable])
 function(run)
     cmake_parse_arguments(PARSE_ARGV 0 arg "" "IN;TO;OUTPUT" "")
+    # Set here, or a caller's variables of the same names would be taken.
+    set(folder)
+    set(output)
     set(where "")
     if(arg_IN)
         set(folder WORKING_DIRECTORY ${arg_IN})
@@ -53,12 +56,13 @@ function(run)
 endfunction()
 
 # Builds the tree SOURCE in the folder BUILD, with the extra cmake
-# arguments after them.  The compilers map SOURCE out of what they write;
-# the DOS build (MAP_SOURCE OFF) keeps its toolchain's flags, since a flat
-# binary holds no path anyway.
+# arguments after them.  The compilers map SOURCE out of what they write
+# (cmake/release/map-source.cmake, whatever its path holds); the DOS build
+# (MAP_SOURCE OFF) keeps its toolchain's flags, since a flat binary holds
+# no path anyway.
 function(build_target source build)
     cmake_parse_arguments(PARSE_ARGV 2 arg "" "MAP_SOURCE" "")
-    set(no_build_path "-DCMAKE_CXX_FLAGS=-ffile-prefix-map=${source}/=")
+    set(no_build_path -DCMAKE_PROJECT_INCLUDE=${CMAKE_CURRENT_FUNCTION_LIST_DIR}/map-source.cmake)
     if(DEFINED arg_MAP_SOURCE AND NOT arg_MAP_SOURCE)
         set(no_build_path)
     endif()
@@ -75,10 +79,10 @@ function(crlf from to)
     file(WRITE ${to} "${text}")
 endfunction()
 
-# A read-me for DOS and Windows: the template FROM with @version@ filled in
-# and the title's rule (its second line, of = signs) as long as the title,
-# written to TO with CR LF line ends.
-function(readme_text from to version)
+# A read-me: the template FROM with @version@ (and any other @word@ the
+# caller defines) filled in and the title's rule (its second line, of =
+# signs) as long as the title, written to TO with line feeds.
+function(readme_text_lf from to version)
     file(READ ${from} text)
     string(CONFIGURE "${text}" text @ONLY)
     if(text MATCHES "^([^\n]*)\n=+\n")
@@ -87,19 +91,48 @@ function(readme_text from to version)
         string(REGEX REPLACE "^([^\n]*)\n=+\n" "\\1\n${rule}\n" text "${text}")
     endif()
     file(WRITE ${to} "${text}")
+endfunction()
+
+# A read-me for DOS and Windows: the same, with CR LF line ends.
+function(readme_text from to version)
+    readme_text_lf(${from} ${to} ${version})
     crlf(${to} ${to})
+endfunction()
+
+# The THIRD-PARTY text TO of the program PROGRAM (its name in the archive)
+# built in the folder BUILD, made from the link's map by
+# packaging/third-party.cmake of SOURCE; LICENSE_NAME is the name of the
+# archive's licence file.  The written offer of the C library's source
+# names the address of debian/copyright's Upstream-Contact.
+function(third_party_text)
+    cmake_parse_arguments(PARSE_ARGV 0 arg "" "SOURCE;BUILD;PROGRAM;TO;VERSION;LICENSE_NAME" "")
+    file(STRINGS ${arg_SOURCE}/debian/copyright contact REGEX "^Upstream-Contact: " LIMIT_COUNT 1)
+    string(REGEX REPLACE "^Upstream-Contact: " "" contact "${contact}")
+    if(NOT contact)
+        message(FATAL_ERROR "release: debian/copyright names no Upstream-Contact for the written offer")
+    endif()
+    run(${CMAKE_COMMAND} -DMAP=${arg_BUILD}/tarvek.map -DPROGRAM=${arg_PROGRAM} -DOUTPUT=${arg_TO}
+        -DVERSION=${arg_VERSION} -DCONTACT=${contact} -DLICENSE_FILE=${arg_LICENSE_NAME}
+        -P ${arg_SOURCE}/packaging/third-party.cmake TO /dev/null)
+    if(NOT EXISTS ${arg_TO})
+        message(FATAL_ERROR "release: ${arg_PROGRAM} links nothing from outside src/, yet its archive wants a THIRD-PARTY text")
+    endif()
 endfunction()
 
 # A zip of a folder's files and folders, in name order, each dated EPOCH
 # and with no owner or other extra field.  The folders have entries of
-# their own, as DOS unzip tools expect.
+# their own, as DOS unzip tools expect.  Every member gets the same mode;
+# KEEP_MODES keeps each one's own (a tree of sources, whose scripts run).
 function(zip_folder folder archive epoch)
+    cmake_parse_arguments(PARSE_ARGV 3 arg "KEEP_MODES" "" "")
     file(GLOB_RECURSE names LIST_DIRECTORIES true RELATIVE ${folder} ${folder}/*)
     list(SORT names)
     foreach(name IN LISTS names)
-        file(CHMOD ${folder}/${name} FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
-             DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
-                                   WORLD_READ WORLD_EXECUTE)
+        if(NOT arg_KEEP_MODES)
+            file(CHMOD ${folder}/${name} FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
+                 DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                                       WORLD_READ WORLD_EXECUTE)
+        endif()
         run(touch -h -d @${epoch} ${folder}/${name})
     endforeach()
     run(zip -X -9 -q ${archive} ${names} IN ${folder})

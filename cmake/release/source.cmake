@@ -62,7 +62,9 @@ function(release_source)
 endfunction()
 
 # Whether FOLDER is the top of a git checkout; an unpacked source archive
-# elsewhere, even inside another repository, is not.
+# elsewhere, even inside another repository, is not.  A FOLDER with a .git
+# that git refuses (another user's checkout: "dubious ownership") stops
+# the release with git's own reason.
 function(source_is_checkout variable folder)
     set(${variable} FALSE PARENT_SCOPE)
     find_program(git_found git)
@@ -71,7 +73,11 @@ function(source_is_checkout variable folder)
     endif()
     execute_process(COMMAND git rev-parse --show-toplevel WORKING_DIRECTORY ${folder}
                     OUTPUT_VARIABLE toplevel OUTPUT_STRIP_TRAILING_WHITESPACE
-                    ERROR_QUIET RESULT_VARIABLE not_a_checkout)
+                    ERROR_VARIABLE refusal ERROR_STRIP_TRAILING_WHITESPACE
+                    RESULT_VARIABLE not_a_checkout)
+    if(not_a_checkout AND EXISTS ${folder}/.git)
+        message(FATAL_ERROR "release: ${folder} is a git checkout, and git refuses it:\n${refusal}")
+    endif()
     if(NOT not_a_checkout)
         get_filename_component(toplevel "${toplevel}" REALPATH)
         if(toplevel STREQUAL folder)
@@ -98,9 +104,17 @@ function(files_of_commit commit_variable epoch_variable files_variable)
     # git archive, told every setting that changes its bytes, so that the
     # builder's own configuration (a tar.umask, core.autocrlf, a global
     # attributes file) cannot: the members' modes, the line ends and the
-    # files taken are the commit's.
-    run(git -c tar.umask=0022 -c core.autocrlf=false -c core.eol=lf -c core.attributesFile=/dev/null
-        archive --format=tar -o ${arg_ARCHIVE}/commit.tar ${commit} IN ${arg_ROOT})
+    # files taken are the commit's.  Attributes come from two more places
+    # than the commit, the system's file (GIT_ATTR_NOSYSTEM keeps it out)
+    # and the repository's .git/info/attributes, so git archive reads the
+    # commit from a bare clone of the checkout's objects, which has none:
+    # no template either, which could bring one.
+    set(clean -c tar.umask=0022 -c core.autocrlf=false -c core.eol=lf -c core.attributesFile=/dev/null)
+    set(ENV{GIT_ATTR_NOSYSTEM} 1)
+    run(git ${clean} clone -q --bare --shared --template= ${arg_ROOT} ${arg_ARCHIVE}/commit.git)
+    run(git ${clean} --git-dir=${arg_ARCHIVE}/commit.git archive --format=tar -o ${arg_ARCHIVE}/commit.tar
+        ${commit})
+    unset(ENV{GIT_ATTR_NOSYSTEM})
     file(MAKE_DIRECTORY ${arg_TREE})
     run(tar -xpf ${arg_ARCHIVE}/commit.tar -C ${arg_TREE})
     file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE ${arg_TREE} ${arg_TREE}/*)

@@ -20,7 +20,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 if(tarvek_emulated)
     find_program(QEMU_PROGRAM qemu-${tarvek_qemu}-static)
-    if(QEMU_PROGRAM)
+    # A toolchain file may name one processor of the machine for the
+    # emulator (tarvek_qemu_cpu, as qemu's -cpu names it).
+    if(QEMU_PROGRAM AND tarvek_qemu_cpu)
+        set(CMAKE_CROSSCOMPILING_EMULATOR env QEMU_CPU=${tarvek_qemu_cpu} ${QEMU_PROGRAM})
+    elseif(QEMU_PROGRAM)
         set(CMAKE_CROSSCOMPILING_EMULATOR ${QEMU_PROGRAM})
     endif()
 endif()

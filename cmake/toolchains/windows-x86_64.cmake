@@ -1,20 +1,3 @@
-# Windows console build with Debian's mingw-w64, tested under Wine.
-#
-# The -posix compilers: with the win32 thread model g++ has no std::mutex,
-# which GoogleTest needs.
-set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR x86_64)
-set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
-set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
-set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
-set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-# No DLL beside the programs: the C and C++ runtimes are linked in.
-set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
-find_program(WINE_PROGRAM wine)
-if(WINE_PROGRAM)
-    set(CMAKE_CROSSCOMPILING_EMULATOR ${WINE_PROGRAM})
-endif()
+# Windows console build, 64-bit x86, with Debian's mingw-w64, tested under
+# Wine (wine64).
+include(${CMAKE_CURRENT_LIST_DIR}/common-windows.cmake)

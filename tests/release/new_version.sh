@@ -24,12 +24,17 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 # The old version as a word: not inside another number, not the usage
 # message's v1.0, not a path such as Debian's copyright-format/1.0/.
 old_word="(^|[^v0-9./])${old//./\\.}(\\.?[^0-9.]|\\.?\$)"
-for file in dist/*; do
+# freedos/TARVEK.ZIP is named as FreeDOS takes its package's name, with no
+# version; it is tarvek-NEW-dos.zip byte for byte.
+cmp -s dist/freedos/TARVEK.ZIP "dist/tarvek-$new-dos.zip" || fail "freedos/TARVEK.ZIP is not tarvek-$new-dos.zip"
+while read -r file; do
     name=${file#dist/}
-    [ "$name" = SHA256SUMS ] && continue
+    case $name in
+        SHA256SUMS | freedos/TARVEK.ZIP) continue ;;
+    esac
     grep -qF "$new" <<<"$name" || fail "$name does not name $new"
     grep -qE "$old_word" <<<"$name" && fail "$name names $old"
-done
+done < <(find dist -type f | sort)
 
 # Every text the binary archives and packages ship, unpacked as their
 # users get them, compressed ones too.
@@ -50,8 +55,9 @@ while read -r file; do
     esac
     grep -nE "$old_word" "$file" | sed "s|^|${file#"$shipped"/}: names $old: |" >&2 && failures=$((failures + 1))
 done < <(grep -rIl . "$shipped")
-for text in "linux-x86_64.tar.gz/share/man/man1/tarvek.1" "windows-x86_64.zip/README.txt" \
-            "dos.zip/DOC/TARVEK/README.TXT" "dos.zip/APPINFO/TARVEK.LSM"; do
+for text in "linux-x86_64.tar.gz/share/man/man1/tarvek.1" "linux-x86_64.tar.gz/share/doc/tarvek/README" \
+            "linux-x86_64.tar.gz/share/doc/tarvek/THIRD-PARTY" "windows-x86_64.zip/README.txt" \
+            "windows-i686.zip/README.txt" "dos.zip/DOC/TARVEK/README.TXT" "dos.zip/APPINFO/TARVEK.LSM"; do
     grep -qF "$new" "$shipped/tarvek-$new-$text" || fail "tarvek-$new-$text does not name $new"
 done
 if [ "$failures" -gt 0 ]; then
