@@ -227,5 +227,5 @@ extra_calls=$((calls[1KiB,0] - true_calls))
 echo "Instructions of a fix (callgrind): \`tarvek\` $(grouped "$tarvek_instr"), the static build" \
     "$(grouped "$static_instr"), \`/bin/true\` $(grouped "$true_instr"): \`tarvek\` ${instr_ratio}× \`/bin/true\`" \
     "(target at most 1.05×: $(verdict "$instr_ratio" 1.05)), $extra_calls calls more" \
-    "(target at most 9: $(verdict "$extra_calls" 9)); in turns, on 1 GiB against 1 KiB ${big_over_small}×" \
+    "(target at most 8: $(verdict "$extra_calls" 8)); in turns, on 1 GiB against 1 KiB ${big_over_small}×" \
     "(target at most 1.2×: $(verdict "$big_over_small" 1.2))." | fmt -w 100

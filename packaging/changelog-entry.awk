@@ -1,7 +1,7 @@
 # Prints the bullets of CHANGELOG.md's entry for version v as the body of
 # a Debian changelog entry, wrapped to 78 columns, for debian/changelog (the
 # changelogs_in_step test holds the two to it):
-#   awk -v v=1.0 -f packaging/changelog-entry.awk CHANGELOG.md
+#   awk -v v=VERSION -f packaging/changelog-entry.awk CHANGELOG.md
 function flush(   n, words, i, line) {
     if (item == "")
         return

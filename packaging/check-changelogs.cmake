@@ -2,7 +2,7 @@
 # newest first, has a Debian entry of revision 1 with the same bullets (as
 # packaging/changelog-entry.awk words them) and the same day, and the
 # newest entry of each is that of the version being built.
-#   cmake -DSOURCE=DIR -DVERSION=1.0 -DAWK=awk -P packaging/check-changelogs.cmake
+#   cmake -DSOURCE=DIR -DVERSION=VERSION -DAWK=awk -P packaging/check-changelogs.cmake
 set(failures "")
 function(fail text)
     set(failures "${failures}${text}\n" PARENT_SCOPE)

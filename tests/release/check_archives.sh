@@ -6,12 +6,17 @@
 # Each zip must hold what its texts promise and nothing its user's system
 # cannot use: texts in CR LF, names DOS can hold, a complete FreeDOS
 # description, the example plot as the repository has it, and no command
-# or word that is false on that system.
+# or word that is false on that system.  A Windows zip holds the notices
+# of the code its program links from outside src/ (THIRD-PARTY.txt, whose
+# words are others' licences, so the word lists do not apply to it); the
+# DOS program links none, and its zip has no such text.  The FreeDOS
+# package, freedos/TARVEK.ZIP, is the DOS zip byte for byte, read as
+# FreeDOS's tools read it (check_freedos_package.sh) with its sources.
 set -euo pipefail
 
 dist=${1:?usage: check_archives.sh DIST_FOLDER}
 root=$(cd "$(dirname "$0")/../.." && pwd)
-version=$(sed -n 's/^    VERSION \([0-9.]*\)$/\1/p' "$root/CMakeLists.txt")
+version=$(cmake -P "$root/cmake/version.cmake")
 failures=0
 fail() { printf 'FAIL %s: %s\n' "$archive" "$*"; failures=$((failures + 1)); }
 
@@ -29,6 +34,9 @@ dos_foreign=(CHART.PRN PLOT1.PRN PLOT2.PRN COMMAND.COM)
 
 member_list() { unzip -Z1 "$1" | grep -v '/$'; }
 
+# The texts a zip's own words are held to: all but the notices of others.
+own_texts() { member_list "$zip" | grep -iE '\.(txt|lsm)$' | grep -vx 'THIRD-PARTY.txt' || true; }
+
 check_texts_crlf() {
     local name
     for name in $(member_list "$zip" | grep -iE '\.(txt|lsm)$'); do
@@ -40,7 +48,7 @@ check_texts_crlf() {
 
 check_forbidden() {
     local name word
-    for name in $(member_list "$zip" | grep -iE '\.(txt|lsm)$'); do
+    for name in $(own_texts); do
         for word in "$@"; do
             if unzip -p "$zip" "$name" | grep -nE -- "$word" >/dev/null; then
                 fail "$name says '$(unzip -p "$zip" "$name" | grep -oE -- "$word" | head -1)', false here"
@@ -54,7 +62,7 @@ check_forbidden() {
 check_named_files() {
     local name named wanted members
     members=$(member_list "$zip" | tr '[:lower:]' '[:upper:]')
-    for name in $(member_list "$zip" | grep -iE '\.(txt|lsm)$'); do
+    for name in $(own_texts); do
         for named in $(unzip -p "$zip" "$name" |
                        grep -oE '[A-Za-z0-9_\\-]+\.(txt|TXT|exe|EXE|com|COM|lsm|LSM|prn|PRN)\b' | sort -u); do
             wanted=${named//\\//}
@@ -112,9 +120,20 @@ check_lsm() {
     fi
 }
 
+# The mingw-w64 runtime's ZPL 2.1 notice and GCC's runtime exception.
+check_windows_notices() {
+    local text
+    text=$(unzip -p "$zip" THIRD-PARTY.txt 2>/dev/null | tr -d '\r') || return 0
+    for wanted in 'License: ZPL-2.1' 'Redistributions in binary form must reproduce the accompanying' \
+                  'GCC RUNTIME LIBRARY EXCEPTION' 'libmingw32.a' 'crtbegin.o'; do
+        grep -qF -- "$wanted" <<<"$text" || fail "THIRD-PARTY.txt lacks \"$wanted\""
+    done
+}
+
 check_windows() {
     foreign=("${windows_foreign[@]}")
-    check_holds tarvek.exe README.txt LICENSE.txt
+    check_holds tarvek.exe README.txt LICENSE.txt THIRD-PARTY.txt
+    check_windows_notices
     check_example
     check_texts_crlf
     check_forbidden "${windows_forbidden[@]}"
@@ -123,7 +142,11 @@ check_windows() {
 
 check_dos() {
     foreign=("${dos_foreign[@]}")
-    check_holds APPINFO/TARVEK.LSM BIN/TARVEK.COM DOC/TARVEK/README.TXT DOC/TARVEK/LICENSE.TXT
+    check_holds APPINFO/TARVEK.LSM BIN/TARVEK.COM DOC/TARVEK/README.TXT DOC/TARVEK/LICENSE.TXT \
+        SOURCE/TARVEK/SOURCES.ZIP
+    if member_list "$zip" | grep -qiE '(^|/)THIRD'; then
+        fail "holds a THIRD-PARTY text, though tarvek.com links nothing from outside src/"
+    fi
     check_dos_names
     check_lsm
     check_example
@@ -143,10 +166,18 @@ check_zip() {
 }
 
 check_zip "tarvek-$version-windows-x86_64.zip" check_windows
+check_zip "tarvek-$version-windows-i686.zip" check_windows
 check_zip "tarvek-$version-dos.zip" check_dos
+
+archive=freedos/TARVEK.ZIP
+if ! cmp -s "$dist/tarvek-$version-dos.zip" "$dist/freedos/TARVEK.ZIP"; then
+    fail "is not tarvek-$version-dos.zip under FreeDOS's name"
+fi
+"$root/tests/release/check_freedos_package.sh" "$dist/freedos/TARVEK.ZIP" "$dist/tarvek-$version.tar.gz" ||
+    failures=$((failures + 1))
 
 if [ "$failures" -gt 0 ]; then
     echo "$failures faults in the release's zips" >&2
     exit 1
 fi
-echo "the Windows and DOS zips hold what their texts say"
+echo "the Windows and DOS zips hold what their texts say, and FreeDOS takes the package"

@@ -1,6 +1,4 @@
 # 32-bit x86 Linux with Debian's cross compilers (g++-i686-linux-gnu),
 # which, unlike g++-multilib, can be installed beside those of the other
 # machines.  A 64-bit x86 kernel runs the programs as they are.
-set(CMAKE_SYSTEM_PROCESSOR i686)
-set(foreign_triplet i686-linux-gnu)
-include(${CMAKE_CURRENT_LIST_DIR}/foreign-linux.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/common-linux.cmake)

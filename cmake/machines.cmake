@@ -1,0 +1,71 @@
+# The Linux machines tarvek is built for, one line each.  Everything else
+# takes them from here: the toolchain files (cmake/toolchains/NAME.cmake),
+# the release, CI and the packages CI installs; shell reads them through
+# cmake/print-machines.cmake.
+#
+#   NAME      the machine's one name: its preset, its toolchain file and
+#             its release archive, tarvek-VERSION-NAME.tar.gz
+#   TRIPLET   the GNU triplet of Debian's cross compiler, g++-TRIPLET
+#   QEMU      qemu-user-static's name for it: qemu-QEMU-static
+#   DEBIAN    Debian's name for the architecture
+#   BUILD     the machine the release and CI run on: built by its own
+#             compilers, with no toolchain file or preset (the default
+#             build is this machine's)
+#   RELEASED  the release holds its static program
+#   PACKAGED  the release holds a Debian package for it
+#   EMULATED  its suite runs under qemu-user-static; a machine without it
+#             runs its programs on the build machine's kernel as they are
+
+set(linux_machines)
+function(linux_machine name)
+    cmake_parse_arguments(PARSE_ARGV 1 machine "BUILD;RELEASED;PACKAGED;EMULATED"
+                          "TRIPLET;QEMU;DEBIAN" "")
+    if(NOT machine_TRIPLET OR NOT machine_QEMU OR NOT machine_DEBIAN OR machine_UNPARSED_ARGUMENTS)
+        message(FATAL_ERROR "cmake/machines.cmake: ${name} wants a TRIPLET, a QEMU and a DEBIAN "
+                            "name, and no other words than the flags")
+    endif()
+    foreach(field TRIPLET QEMU DEBIAN BUILD RELEASED PACKAGED EMULATED)
+        set(linux_machine_${name}_${field} ${machine_${field}} PARENT_SCOPE)
+    endforeach()
+    set(linux_machines ${linux_machines} ${name} PARENT_SCOPE)
+endfunction()
+
+linux_machine(linux-x86_64  TRIPLET x86_64-linux-gnu    QEMU x86_64  DEBIAN amd64   BUILD RELEASED PACKAGED)
+linux_machine(linux-i686    TRIPLET i686-linux-gnu      QEMU i386    DEBIAN i386    RELEASED)
+linux_machine(linux-aarch64 TRIPLET aarch64-linux-gnu   QEMU aarch64 DEBIAN arm64   RELEASED PACKAGED EMULATED)
+linux_machine(linux-armhf   TRIPLET arm-linux-gnueabihf QEMU arm     DEBIAN armhf   RELEASED PACKAGED EMULATED)
+linux_machine(linux-armel   TRIPLET arm-linux-gnueabi   QEMU arm     DEBIAN armel   RELEASED EMULATED)
+linux_machine(linux-riscv64 TRIPLET riscv64-linux-gnu   QEMU riscv64 DEBIAN riscv64 RELEASED EMULATED)
+linux_machine(linux-s390x   TRIPLET s390x-linux-gnu     QEMU s390x   DEBIAN s390x   EMULATED)
+
+# A field of one machine: linux_machine_field(VARIABLE NAME FIELD).
+function(linux_machine_field variable name field)
+    if(NOT name IN_LIST linux_machines)
+        message(FATAL_ERROR "${name} is not a machine of cmake/machines.cmake")
+    endif()
+    set(${variable} ${linux_machine_${name}_${field}} PARENT_SCOPE)
+endfunction()
+
+# The machines with every flag given and none of those after NOT:
+# linux_machines_with(VARIABLE [FLAG...] [NOT FLAG...]).
+function(linux_machines_with variable)
+    cmake_parse_arguments(PARSE_ARGV 1 wanted "" "" "NOT")
+    set(found)
+    foreach(name IN LISTS linux_machines)
+        set(take TRUE)
+        foreach(flag IN LISTS wanted_UNPARSED_ARGUMENTS)
+            if(NOT linux_machine_${name}_${flag})
+                set(take FALSE)
+            endif()
+        endforeach()
+        foreach(flag IN LISTS wanted_NOT)
+            if(linux_machine_${name}_${flag})
+                set(take FALSE)
+            endif()
+        endforeach()
+        if(take)
+            list(APPEND found ${name})
+        endif()
+    endforeach()
+    set(${variable} ${found} PARENT_SCOPE)
+endfunction()

@@ -1,0 +1,139 @@
+# What every part of the release uses: commands that stop the release when
+# they fail, saying which, the builds, and the texts and zips of the
+# Windows and DOS archives.
+
+# A command as a shell would take it, for messages: words with blanks or
+# shell characters quoted, and pipes between the commands of a pipeline.
+function(command_text variable)
+    set(text "")
+    foreach(word IN LISTS ARGN)
+        if(word STREQUAL "COMMAND")
+            string(APPEND text " |")
+            continue()
+        endif()
+        if(word STREQUAL "" OR word MATCHES "[] \t\"'`$&|<>(){}*?#~!\\[]")
+            string(REPLACE "'" "'\\''" word "${word}")
+            set(word "'${word}'")
+        endif()
+        string(APPEND text " ${word}")
+    endforeach()
+    string(STRIP "${text}" text)
+    set(${variable} "${text}" PARENT_SCOPE)
+endfunction()
+
+# Runs a command, in the folder IN if given, its standard output into the
+# file TO or the variable OUTPUT if given, and stops the release if it, or
+# any command of a pipeline, fails:
+#   run(COMMAND... [COMMAND COMMAND...] [IN folder] [TO file | OUTPUT variable])
+function(run)
+    cmake_parse_arguments(PARSE_ARGV 0 arg "" "IN;TO;OUTPUT" "")
+    # Set here, or a caller's variables of the same names would be taken.
+    set(folder)
+    set(output)
+    set(where "")
+    if(arg_IN)
+        set(folder WORKING_DIRECTORY ${arg_IN})
+        set(where ", in ${arg_IN}")
+    endif()
+    if(arg_TO)
+        set(output OUTPUT_FILE ${arg_TO})
+    elseif(arg_OUTPUT)
+        set(output OUTPUT_VARIABLE text OUTPUT_STRIP_TRAILING_WHITESPACE)
+    endif()
+    execute_process(COMMAND ${arg_UNPARSED_ARGUMENTS} ${folder} ${output} RESULTS_VARIABLE results)
+    list(FILTER results EXCLUDE REGEX "^0$")
+    list(JOIN results ", " failed)
+    if(failed)
+        command_text(command ${arg_UNPARSED_ARGUMENTS})
+        if(arg_TO)
+            string(APPEND command " > ${arg_TO}")
+        endif()
+        message(FATAL_ERROR "release: failed (${failed})${where}:\n  ${command}")
+    endif()
+    if(arg_OUTPUT)
+        set(${arg_OUTPUT} "${text}" PARENT_SCOPE)
+    endif()
+endfunction()
+
+# Builds the tree SOURCE in the folder BUILD, with the extra cmake
+# arguments after them.  The compilers map SOURCE out of what they write
+# (cmake/release/map-source.cmake, whatever its path holds); the DOS build
+# (MAP_SOURCE OFF) keeps its toolchain's flags, since a flat binary holds
+# no path anyway.
+function(build_target source build)
+    cmake_parse_arguments(PARSE_ARGV 2 arg "" "MAP_SOURCE" "")
+    set(no_build_path -DCMAKE_PROJECT_INCLUDE=${CMAKE_CURRENT_FUNCTION_LIST_DIR}/map-source.cmake)
+    if(DEFINED arg_MAP_SOURCE AND NOT arg_MAP_SOURCE)
+        set(no_build_path)
+    endif()
+    run(${CMAKE_COMMAND} -S ${source} -B ${build} -DCMAKE_BUILD_TYPE=Release
+        -DBUILD_TESTING=OFF ${no_build_path} ${arg_UNPARSED_ARGUMENTS})
+    run(${CMAKE_COMMAND} --build ${build} --parallel)
+endfunction()
+
+# A text for DOS and Windows: CR LF line ends.
+function(crlf from to)
+    file(READ ${from} text)
+    string(REPLACE "\r\n" "\n" text "${text}")
+    string(REPLACE "\n" "\r\n" text "${text}")
+    file(WRITE ${to} "${text}")
+endfunction()
+
+# A read-me: the template FROM with @version@ (and any other @word@ the
+# caller defines) filled in and the title's rule (its second line, of =
+# signs) as long as the title, written to TO with line feeds.
+function(readme_text_lf from to version)
+    file(READ ${from} text)
+    string(CONFIGURE "${text}" text @ONLY)
+    if(text MATCHES "^([^\n]*)\n=+\n")
+        string(LENGTH "${CMAKE_MATCH_1}" length)
+        string(REPEAT "=" ${length} rule)
+        string(REGEX REPLACE "^([^\n]*)\n=+\n" "\\1\n${rule}\n" text "${text}")
+    endif()
+    file(WRITE ${to} "${text}")
+endfunction()
+
+# A read-me for DOS and Windows: the same, with CR LF line ends.
+function(readme_text from to version)
+    readme_text_lf(${from} ${to} ${version})
+    crlf(${to} ${to})
+endfunction()
+
+# The THIRD-PARTY text TO of the program PROGRAM (its name in the archive)
+# built in the folder BUILD, made from the link's map by
+# packaging/third-party.cmake of SOURCE; LICENSE_NAME is the name of the
+# archive's licence file.  The written offer of the C library's source
+# names the address of debian/copyright's Upstream-Contact.
+function(third_party_text)
+    cmake_parse_arguments(PARSE_ARGV 0 arg "" "SOURCE;BUILD;PROGRAM;TO;VERSION;LICENSE_NAME" "")
+    file(STRINGS ${arg_SOURCE}/debian/copyright contact REGEX "^Upstream-Contact: " LIMIT_COUNT 1)
+    string(REGEX REPLACE "^Upstream-Contact: " "" contact "${contact}")
+    if(NOT contact)
+        message(FATAL_ERROR "release: debian/copyright names no Upstream-Contact for the written offer")
+    endif()
+    run(${CMAKE_COMMAND} -DMAP=${arg_BUILD}/tarvek.map -DPROGRAM=${arg_PROGRAM} -DOUTPUT=${arg_TO}
+        -DVERSION=${arg_VERSION} -DCONTACT=${contact} -DLICENSE_FILE=${arg_LICENSE_NAME}
+        -P ${arg_SOURCE}/packaging/third-party.cmake TO /dev/null)
+    if(NOT EXISTS ${arg_TO})
+        message(FATAL_ERROR "release: ${arg_PROGRAM} links nothing from outside src/, yet its archive wants a THIRD-PARTY text")
+    endif()
+endfunction()
+
+# A zip of a folder's files and folders, in name order, each dated EPOCH
+# and with no owner or other extra field.  The folders have entries of
+# their own, as DOS unzip tools expect.  Every member gets the same mode;
+# KEEP_MODES keeps each one's own (a tree of sources, whose scripts run).
+function(zip_folder folder archive epoch)
+    cmake_parse_arguments(PARSE_ARGV 3 arg "KEEP_MODES" "" "")
+    file(GLOB_RECURSE names LIST_DIRECTORIES true RELATIVE ${folder} ${folder}/*)
+    list(SORT names)
+    foreach(name IN LISTS names)
+        if(NOT arg_KEEP_MODES)
+            file(CHMOD ${folder}/${name} FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
+                 DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                                       WORLD_READ WORLD_EXECUTE)
+        endif()
+        run(touch -h -d @${epoch} ${folder}/${name})
+    endforeach()
+    run(zip -X -9 -q ${archive} ${names} IN ${folder})
+endfunction()

@@ -1,0 +1,37 @@
+# The DOS program as a FreeDOS package, in DIST twice, the same bytes under
+# two names: tarvek-VERSION-dos.zip, named for the release, and
+# freedos/TARVEK.ZIP, named as FreeDOS wants it, which takes the package's
+# name from the zip's (at most 8 of a-z, 0-9 and _).  Built from SOURCE in
+# WORK/dos; every name in upper-case 8.3 form, dated by the commit
+# (SOURCE_DATE_EPOCH) rather than by the day of the build.  The sources go
+# as FreeDOS packages carry them: SOURCE\TARVEK\SOURCES.ZIP, a zip of the
+# files of SOURCE_ARCHIVE, so that every name of the package stays 8.3.
+# The program links nothing from outside src/, so no THIRD-PARTY text.
+#   release_dos(SOURCE folder SOURCE_ARCHIVE file WORK folder DIST folder
+#               VERSION version EPOCH time)
+function(release_dos)
+    cmake_parse_arguments(PARSE_ARGV 0 arg "" "SOURCE;SOURCE_ARCHIVE;WORK;DIST;VERSION;EPOCH" "")
+    set(build ${arg_WORK}/dos)
+    build_target(${arg_SOURCE} ${build} MAP_SOURCE OFF --toolchain ${arg_SOURCE}/cmake/toolchains/dos.cmake
+                 -DCMAKE_BUILD_TYPE=MinSizeRel)
+    set(folder ${arg_WORK}/dos-zip)
+    file(MAKE_DIRECTORY ${folder}/APPINFO ${folder}/BIN ${folder}/DOC/TARVEK ${folder}/SOURCE/TARVEK)
+    file(COPY_FILE ${build}/tarvek.com ${folder}/BIN/TARVEK.COM)
+    # The template's words: @version@ and @entered_date@.
+    set(version ${arg_VERSION})
+    string(TIMESTAMP entered_date "%Y-%m-%d" UTC)
+    configure_file(${arg_SOURCE}/packaging/dos/TARVEK.LSM.in ${arg_WORK}/TARVEK.LSM @ONLY)
+    crlf(${arg_WORK}/TARVEK.LSM ${folder}/APPINFO/TARVEK.LSM)
+    readme_text(${arg_SOURCE}/packaging/dos/README.TXT.in ${folder}/DOC/TARVEK/README.TXT ${arg_VERSION})
+    crlf(${arg_SOURCE}/LICENSE ${folder}/DOC/TARVEK/LICENSE.TXT)
+    file(COPY_FILE ${arg_SOURCE}/examples/quattro.prn ${folder}/DOC/TARVEK/EXAMPLE.PRN)
+    # The source archive's files as it unpacks them, modes and all.
+    set(sources ${arg_WORK}/dos-sources)
+    file(MAKE_DIRECTORY ${sources})
+    run(tar -xpzf ${arg_SOURCE_ARCHIVE} -C ${sources})
+    zip_folder(${sources} ${folder}/SOURCE/TARVEK/SOURCES.ZIP ${arg_EPOCH} KEEP_MODES)
+    set(package ${arg_DIST}/tarvek-${arg_VERSION}-dos.zip)
+    zip_folder(${folder} ${package} ${arg_EPOCH})
+    file(MAKE_DIRECTORY ${arg_DIST}/freedos)
+    file(COPY_FILE ${package} ${arg_DIST}/freedos/TARVEK.ZIP)
+endfunction()

@@ -1,0 +1,141 @@
+#!/usr/bin/env bash
+# Each Linux archive of the release, taken as its user takes it:
+# - it holds these files alone, no entry for a folder: the program, its
+#   manual, the user's read-me (not the developers' README.md), the
+#   licence, the THIRD-PARTY notices with the C library's licence and
+#   the exact source it came from, and the example plot;
+# - unpacked as root into a prefix whose bin/ is setgid and old, it adds
+#   its files and changes no folder that was there; the read-me's own
+#   commands then remove exactly what it added;
+# - its program is position independent (ELF type DYN, a static PIE) or
+#   not (EXEC) as README.md's table of archives says for it;
+# - the program fixes the example in an empty root, run directly or, for
+#   a machine the kernel cannot run itself, by qemu-user-static copied
+#   in: nothing else is there, so a dynamic loader or library would be
+#   missing.  The armel program does so as an ARMv5 (arm926) and an ARMv6
+#   (arm1176, Raspberry Pi 1 and Zero) too, where the armhf one dies, as
+#   the table says.
+# The Debian packages need the C library the table says.  The machines
+# are the released ones of cmake/machines.cmake.
+#   tests/release/check_linux_archives.sh DIST
+set -euo pipefail
+dist=$(cd "${1:?usage: check_linux_archives.sh DIST}" && pwd)
+cd "$(dirname "$0")/../.."
+version=$(cmake -P cmake/version.cmake)
+machines=$(cmake -DWITH=RELEASED -DFIELDS="NAME QEMU EMULATED" -P cmake/print-machines.cmake)
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+failures=0
+fail() { printf 'FAIL %s: %s\n' "$machine" "$*"; failures=$((failures + 1)); }
+layout='bin/tarvek
+share/doc/tarvek/LICENSE
+share/doc/tarvek/README
+share/doc/tarvek/THIRD-PARTY
+share/doc/tarvek/examples/quattro.prn
+share/man/man1/tarvek.1'
+
+# run_in_empty_root ROOT [QEMU_CPU]: the program's words and status on the
+# example, in ROOT alone.
+run_in_empty_root() {
+    local root=$1 cpu=${2-}
+    cp examples/quattro.prn "$root/quattro.prn"
+    if [ -e "$root/qemu" ]; then
+        env ${cpu:+QEMU_CPU=$cpu} chroot "$root" /qemu /bin/tarvek /quattro.prn 2>&1 && echo "status 0" ||
+            echo "status $?"
+    else
+        chroot "$root" /bin/tarvek /quattro.prn && echo "status 0" || echo "status $?"
+    fi
+}
+fixed="$(printf '\aTARVEK successful.\nstatus 0')"
+
+while read -r machine qemu emulated; do
+    archive=$dist/tarvek-$version-$machine.tar.gz
+    listed=$(tar -tzf "$archive")
+    [ "$listed" = "$layout" ] || fail "holds, in place of the files alone:"$'\n'"$listed"
+    tar -tvzf "$archive" | grep -q '^d' && fail "has entries for folders"
+    unpacked=$scratch/$machine-unpacked
+    mkdir "$unpacked"
+    tar -xzf "$archive" -C "$unpacked"
+    doc=$unpacked/share/doc/tarvek
+    [ "$(head -1 "$doc/README")" = "tarvek $version for Linux" ] || fail "share/doc/tarvek/README is not the user's text"
+    cmp -s "$doc/examples/quattro.prn" examples/quattro.prn || fail "the example is not examples/quattro.prn"
+    cmp -s "$doc/LICENSE" LICENSE || fail "share/doc/tarvek/LICENSE is not LICENSE"
+    for wanted in 'GNU LESSER GENERAL PUBLIC LICENSE' 'Version 2.1, February 1999' 'libc.a, ' \
+                  'apt-get source ' 'form (c)' 'GCC RUNTIME LIBRARY EXCEPTION'; do
+        grep -qF -- "$wanted" "$doc/THIRD-PARTY" || fail "THIRD-PARTY lacks \"$wanted\""
+    done
+
+    # The install and the removal the read-me gives, into a prefix of
+    # folders that were there before: a setgid bin/ of a day long past,
+    # and share/ without doc/ and man/, which the install makes.  The
+    # kernel dates a folder that gets a new entry; tar must not date it by
+    # the archive, nor give it the archive's mode.
+    prefix=$scratch/$machine-prefix
+    mkdir -p "$prefix/bin" "$prefix/share"
+    chmod 2775 "$prefix/bin"
+    touch -d '2001-02-03 04:05:06' "$prefix/bin" "$prefix/share" "$prefix"
+    before=$(cd "$prefix" && find . | sort)
+    declare -A mode_before
+    for folder in . bin share; do
+        mode_before[$folder]=$(stat -c %a "$prefix/$folder")
+    done
+    tar -xzf "$archive" -C "$prefix"
+    epoch=$(stat -c %Y "$prefix/bin/tarvek")
+    for folder in . bin share; do
+        [ "$(stat -c %a "$prefix/$folder")" = "${mode_before[$folder]}" ] ||
+            fail "unpacked into a prefix, it made the mode of $folder/ $(stat -c %a "$prefix/$folder")"
+        [ "$(stat -c %Y "$prefix/$folder")" != "$epoch" ] || fail "unpacked into a prefix, it dated $folder/ by the archive"
+    done
+    removal=$(sed -n '/^Removing$/,/^Trying it$/{/^    /p}' "$doc/README" | sed -e 's/^    //' \
+              -e "s|tarvek-$version-linux-x86_64.tar.gz|$archive|" -e "s|/usr/local|$prefix|g")
+    bash -euo pipefail -c "$removal" || fail "the read-me's removal failed: $removal"
+    # What is left: the folders that were there, and those the install
+    # made that other programs share (share/doc, share/man/man1).
+    left=$(cd "$prefix" && find . -printf '%p\n' | grep -vxE '\./share/(doc|man|man/man1)' | sort)
+    [ "$left" = "$before" ] ||
+        fail "the read-me's removal left other than the prefix's own folders:"$'\n'"$left"
+
+    # Position independent or not, as README.md's table says.
+    type=$(readelf -h "$unpacked/bin/tarvek" | sed -n 's/^ *Type: *\([A-Z]*\).*/\1/p')
+    row=$(grep -F "| \`tarvek-VERSION-$machine.tar.gz\` |" README.md || true)
+    case $row in
+        *"static PIE"*) wanted=DYN ;;
+        *"static, not position independent"*) wanted=EXEC ;;
+        *) fail "README.md's table has no row that says whether its program is a static PIE"; wanted=none ;;
+    esac
+    [ "$type" = "$wanted" ] || fail "its program's ELF type is $type, and README.md's table says $wanted"
+
+    root=$scratch/$machine-root
+    mkdir -p "$root/bin"
+    cp "$unpacked/bin/tarvek" "$root/bin/tarvek"
+    [ "$emulated" = 1 ] && cp "/usr/bin/qemu-$qemu-static" "$root/qemu"
+    out=$(run_in_empty_root "$root")
+    [ "$out" = "$fixed" ] || fail "in an empty root: $out"
+    cmp -n 14 "$root/quattro.prn" <(printf '\033.(IN;PU;PU;PU') || fail "the header was not fixed"
+    cmp -i 14 "$root/quattro.prn" examples/quattro.prn || fail "bytes after the header changed"
+    case $machine in
+        linux-armel)
+            for cpu in arm926 arm1176; do
+                out=$(run_in_empty_root "$root" "$cpu")
+                [ "$out" = "$fixed" ] || fail "as an $cpu in an empty root: $out"
+            done ;;
+        linux-armhf)
+            out=$(run_in_empty_root "$root" arm1176)
+            [[ $out == *"status 132" ]] ||
+                fail "runs as an ARMv6 (arm1176), though README.md's table sends a Raspberry Pi 1 or Zero to armel: $out" ;;
+    esac
+    echo "$machine: files alone, installed and removed leaving the prefix as it was, its program of ELF type $type fixing the example in an empty root"
+done <<<"$machines"
+
+# The Debian packages' C library, as the table says.
+machine=debian
+for deb in "$dist"/tarvek_*.deb; do
+    depends=$(dpkg-deb -f "$deb" Depends)
+    [[ $depends == *"libc6 (>= 2.34)"* ]] || fail "${deb##*/} depends on $depends, not the glibc 2.34 README.md names"
+done
+grep -qF 'glibc 2.34 or later' README.md || fail "README.md does not say the packages need glibc 2.34 or later"
+
+if [ "$failures" -gt 0 ]; then
+    echo "$failures faults in the Linux archives" >&2
+    exit 1
+fi
