@@ -46,16 +46,15 @@ REPO = Path(__file__).resolve().parents[2]
 
 @dataclasses.dataclass(frozen=True)
 class Build:
-    preset: str
-    build_dir: str  # in the tree, where the preset puts it
+    preset: str  # of CMakePresets.json, configured in a folder of the worker's
     ctest_jobs: int
     env: tuple = ()
 
 
 BUILDS = {
-    "native": Build("default", "build", 2),
-    "windows": Build("windows", "build-win", 4, (("WINEDEBUG", "-all"),)),
-    "dos": Build("dos", "build-dos", 1),
+    "native": Build("default", 2),
+    "windows": Build("windows-x86_64", 4, (("WINEDEBUG", "-all"),)),
+    "dos": Build("dos", 1),
 }
 
 # The builds that compile each layer, cheapest suite first: a core edit is
@@ -246,8 +245,7 @@ class Worker:
         # configured: then the builds start afresh.
         changed = sync_tree(self.tree, names)
         if any(name.startswith("cmake/") or name == "CMakePresets.json" for name in changed):
-            for build in BUILDS.values():
-                shutil.rmtree(self.tree / build.build_dir, ignore_errors=True)
+            shutil.rmtree(self.root / "builds", ignore_errors=True)
         self.baseline = {}  # build -> seconds its suite took without an edit
         self.lock_free_log = self.root / "setup.log"
 
@@ -281,7 +279,7 @@ class Worker:
                 entry.unlink(missing_ok=True)
 
     def build_dir(self, build):
-        return self.tree / BUILDS[build].build_dir
+        return self.root / "builds" / build
 
     def compile(self, build, log):
         return run(["cmake", "--build", self.build_dir(build)], self.tree, self.env, log)
@@ -344,8 +342,8 @@ class Worker:
             run(["wineboot", "-i"], self.tree, self.env, log)
         if not (self.build_dir(build) / "CMakeCache.txt").exists():
             generator = ["-G", "Ninja"] if shutil.which("ninja") else []
-            if run(["cmake", "--preset", BUILDS[build].preset] + generator,
-                   self.tree, self.env, log).status != 0:
+            if run(["cmake", "-S", self.tree, "-B", self.build_dir(build), "--preset",
+                    BUILDS[build].preset] + generator, self.tree, self.env, log).status != 0:
                 raise SuiteBroken(f"{build}: the configure step failed, see {log}")
         if self.compile(build, log).status != 0:
             raise SuiteBroken(f"{build}: the tree does not build without an edit, see {log}")
