@@ -54,15 +54,17 @@ TEST(SpecialFiles, ReadOnlyFileIsRefusedAndLeftAlone)
         write_file(probe / "probe", "");
         make_read_only(probe / "probe");
         if (opens_for_update(probe / "probe")) {
-#ifndef _WIN32
-            if (geteuid() == 0) {
-                TOOL_OR_SKIP(setpriv, "setpriv");
-                prefix = {setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"};
-            }
+            constexpr const char* no_one_else =
+                "this user may open a read-only file for update, and the test cannot run the "
+                "program as anyone else";
+#ifdef _WIN32
+            GTEST_SKIP() << no_one_else;
+#else
+            if (geteuid() != 0)
+                GTEST_SKIP() << no_one_else;
+            TOOL_OR_SKIP(setpriv, "setpriv");
+            prefix = {setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"};
 #endif
-            if (prefix.empty())
-                GTEST_SKIP() << "this user may open a read-only file for update, and the "
-                                "test cannot run the program as anyone else";
         }
     }
 
@@ -114,14 +116,18 @@ TEST_P(HeldOpen, IsFixedWhereTheHolderLetsOthersReadAndWrite)
 }
 
 constexpr DWORD read_and_write = FILE_SHARE_READ | FILE_SHARE_WRITE;
+// Out of the table: a constant that mingw-w64 spells with a suffix, in the
+// arguments of GoogleTest's macro, is a literal clang-tidy cannot place.
+constexpr DWORD reads = GENERIC_READ;
+constexpr DWORD writes = GENERIC_WRITE;
 
 INSTANTIATE_TEST_SUITE_P(
     Holders, HeldOpen,
-    testing::Values(holder{"Reader", GENERIC_READ, read_and_write, true},
-                    holder{"Writer", GENERIC_WRITE, read_and_write, true},
-                    holder{"ReaderAndWriter", GENERIC_READ | GENERIC_WRITE, read_and_write, true},
+    testing::Values(holder{"Reader", reads, read_and_write, true},
+                    holder{"Writer", writes, read_and_write, true},
+                    holder{"ReaderAndWriter", reads | writes, read_and_write, true},
                     // The holder's own terms: nobody else may write meanwhile.
-                    holder{"ReaderWhoSharesOnlyReading", GENERIC_READ, FILE_SHARE_READ, false}),
+                    holder{"ReaderWhoSharesOnlyReading", reads, FILE_SHARE_READ, false}),
     [](const auto& test) { return std::string(test.param.title); });
 
 #else

@@ -10,9 +10,9 @@
 
 #ifdef _WIN32
 #include <windows.h>
-#endif
 
 namespace fs = std::filesystem;
+#endif
 
 namespace {
 

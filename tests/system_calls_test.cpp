@@ -102,11 +102,11 @@ std::set<std::string> open_flags(const system_call& open)
 struct plot_kind_case {
     const char* title;
     const char* make;  // shell commands that make ./plot in the scratch folder
-    int status;
     std::string (*message)(const std::string&);  // of the plot's full name
-    // The calls on the plot, from the open to the close, and whether the
-    // plot afterwards holds the fixed header.
+    // The calls on the plot, from the open to the close, the status, and
+    // whether the plot afterwards holds the fixed header.
     const char* calls;
+    int status;
     bool fixed;
 };
 
@@ -115,19 +115,18 @@ void PrintTo(const plot_kind_case& c, std::ostream* os) { *os << c.title; }
 std::string success(const std::string&) { return success_message; }
 
 const plot_kind_case plot_kinds[] = {
-    {"Fix", "printf '\\033.(IN;AP;PU;SI;PA1;' >plot", 0, success,
-     "open fstat fstatfs pread pwrite close", true},
-    {"AlreadyFixed", "printf '\\033.(IN;PU;PU;PU;PA1;' >plot", 1, not_fixable,
-     "open fstat fstatfs pread close", false},
-    {"DiffersAtTheLastByte", "printf '\\033.(IN;AP;PU;SJ;PA1;' >plot", 1, not_fixable,
-     "open fstat fstatfs pread close", false},
-    {"OneByteShort", "printf '\\033.(IN;AP;PU;S' >plot", 1, not_fixable, "open fstat close",
-     false},
-    {"Empty", ": >plot", 1, not_fixable, "open fstat close", false},
-    {"Fifo", "mkfifo plot", 1, not_fixable, "open fstat close", false},
-    {"NullDevice", "ln -s /dev/null plot", 1, not_fixable, "open fstat close", false},
-    {"Missing", ":", 1, open_failed, "open", false},
-    {"Directory", "mkdir plot", 1, open_failed, "open", false},
+    {"Fix", "printf '\\033.(IN;AP;PU;SI;PA1;' >plot", success,
+     "open fstat fstatfs pread pwrite close", 0, true},
+    {"AlreadyFixed", "printf '\\033.(IN;PU;PU;PU;PA1;' >plot", not_fixable,
+     "open fstat fstatfs pread close", 1, false},
+    {"DiffersAtTheLastByte", "printf '\\033.(IN;AP;PU;SJ;PA1;' >plot", not_fixable,
+     "open fstat fstatfs pread close", 1, false},
+    {"OneByteShort", "printf '\\033.(IN;AP;PU;S' >plot", not_fixable, "open fstat close", 1, false},
+    {"Empty", ": >plot", not_fixable, "open fstat close", 1, false},
+    {"Fifo", "mkfifo plot", not_fixable, "open fstat close", 1, false},
+    {"NullDevice", "ln -s /dev/null plot", not_fixable, "open fstat close", 1, false},
+    {"Missing", ":", open_failed, "open", 1, false},
+    {"Directory", "mkdir plot", open_failed, "open", 1, false},
 };
 
 struct closed_descriptors {

@@ -29,23 +29,23 @@ struct write_fault {
 struct memory_state {
     // The file and how the system treats it.
     std::string bytes;
-    bool opens = true;
     tarvek::plot_kind kind = tarvek::plot_kind::disk_file;
-    bool size_known = true;  // as on DOS, a short disk file may show only when read
-    bool read_fails = false;
     // At most this many bytes the header's read delivers, however long the
     // plot: it shrank after it was examined.
     int read_gets = static_cast<int>(tarvek::header_size);
+    bool opens = true;
+    bool size_known = true;  // as on DOS, a short disk file may show only when read
+    bool read_fails = false;
     bool reads_back = true;  // as DOS does; POSIX and Windows answer not_read_back
     long write_stops_after = -1;  // every write ends after this many bytes
     std::vector<write_fault> faults;  // by write, from the first
     bool close_fails = false;
     // What the core did.
     std::size_t furthest_read = 0;  // one past the last offset asked for
+    const unsigned char* last_written = nullptr;  // a header of the core's, 14 bytes
     int opens_made = 0;
     int reads = 0;
     int writes = 0;
-    const unsigned char* last_written = nullptr;  // a header of the core's, 14 bytes
     int closes = 0;
     std::string calls;  // every call on the open plot, in order
     bool said_while_open = false;
@@ -65,6 +65,7 @@ struct memory_os {
     {
         const std::size_t got = std::min(
             {tarvek::header_size, the.bytes.size(), static_cast<std::size_t>(std::max(at_most, 0))});
+        // cppcheck-suppress ctuuninitvar ; the header is written here, not read
         std::copy(the.bytes.begin(), the.bytes.begin() + static_cast<long>(got), header.data());
         if (wanted != nullptr)
             std::copy(wanted + got, wanted + tarvek::header_size, header.data() + got);

@@ -15,6 +15,7 @@ struct tool {
 };
 
 constexpr tool tools[] = {
+// NOLINTNEXTLINE(cppcoreguidelines-macro-usage): tools.def is a list of TOOL(...) lines
 #define TOOL(name, package, needed_by) {name, package, needed_by},
 #include "tools.def"
 #undef TOOL
@@ -31,7 +32,7 @@ std::string find_program(const std::string& name)
         std::size_t end = dirs.find(':', start);
         if (end == std::string::npos)
             end = dirs.size();
-        const std::string candidate = dirs.substr(start, end - start) + "/" + name;
+        std::string candidate = dirs.substr(start, end - start) + "/" + name;
         if (access(candidate.c_str(), X_OK) == 0)
             return candidate;
         start = end + 1;
