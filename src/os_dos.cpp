@@ -1,9 +1,9 @@
 // tarvek on MS-DOS, as a .COM program: the plot, the console and the exit
 // through DOS's own int 21h calls; no C library is linked.
 //
-// Built with the host's g++ in 16-bit mode (cmake/dos.cmake), which emits
-// 32-bit instructions with size prefixes: a 386 or later runs it, and the
-// start-up below makes sure of that first.  A .COM gets one 64 KiB segment
+// Built with the host's g++ in 16-bit mode (cmake/toolchains/dos.cmake),
+// which emits 32-bit instructions with size prefixes: a 386 or later runs
+// it, and the start-up below makes sure of that first.  A .COM gets one 64 KiB segment
 // for code, data and stack, and DS holds the program segment prefix, whose
 // command tail is split here.
 //

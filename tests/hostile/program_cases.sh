@@ -6,7 +6,7 @@
 #
 #   tests/hostile/program_cases.sh linux fuse build/tarvek FAULTY_FS
 #   tests/hostile/program_cases.sh linux btrfs build/tarvek
-#   WINE=wine tests/hostile/program_cases.sh windows fuse build-win/tarvek.exe FAULTY_FS
+#   WINE=wine tests/hostile/program_cases.sh windows fuse build-windows-x86_64/tarvek.exe FAULTY_FS
 #
 # fuse: the suite's FUSE file system (faulty_fs), one mount per case with
 # its faults; btrfs: a full copy-on-write disk.  The Windows program runs
