@@ -285,14 +285,14 @@ class Worker:
         return run(["cmake", "--build", self.build_dir(build)], self.tree, self.env, log)
 
     def suite(self, build, layer, log, timeout, only=None):
-        spec = BUILDS[build]
+        settings = BUILDS[build]
         command = ["ctest", "--test-dir", self.build_dir(build), "--output-on-failure",
-                   "--no-tests=error", "-j", str(spec.ctest_jobs)]
+                   "--no-tests=error", "-j", str(settings.ctest_jobs)]
         if only:
             command += ["-R", "^(" + "|".join(re.escape(name) for name in only) + ")$"]
         elif tests_excluded(layer):
             command += ["-E", tests_excluded(layer)]
-        env = dict(self.env, **dict(spec.env))
+        env = dict(self.env, **dict(settings.env))
         ran = run(command, self.tree, env, log, timeout=timeout, limit=True)
         if ran.status is None and build == "windows":
             subprocess.run(["wineserver", "-k"], env=self.env, stdout=subprocess.DEVNULL,
