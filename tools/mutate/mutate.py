@@ -226,8 +226,13 @@ class Outcome:
     suites: dict = dataclasses.field(default_factory=dict)  # build -> whether its suite failed
 
 
+# One worker at a time makes the Wine prefix the others copy.
+TEMPLATE_LOCK = threading.Lock()
+
+
 class Worker:
     def __init__(self, index, work, names):
+        self.work = work
         self.root = work / f"worker-{index}"
         self.tree = self.root / "tree"
         self.log_dir = work / "logs"
@@ -309,6 +314,26 @@ class Worker:
 
     NOBODY = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
 
+    def wine_prefix(self, prefix, template_home, log, as_nobody=False):
+        """A Wine prefix at prefix, made of hard links to one made once for every
+        worker: a prefix is some 1.3 GiB, of which Wine rewrites only the
+        registry, by a new file each time."""
+        if prefix.exists():
+            return
+        template = template_home / "wine"
+        user = self.NOBODY if as_nobody else []
+        with TEMPLATE_LOCK:
+            if not template.exists():
+                (template_home / "tmp").mkdir(parents=True, exist_ok=True)
+                if as_nobody:
+                    subprocess.run(["chown", "-R", "65534:65534", str(template_home)], check=True)
+                env = ["env", f"HOME={template_home}", f"WINEPREFIX={template}",
+                       f"TMPDIR={template_home / 'tmp'}", "WINEDEBUG=-all"]
+                # The server writes the registry out as it ends.
+                run(user + env + ["sh", "-c", "wineboot -i && wineserver -w"], template_home,
+                    self.env, log)
+        run(user + ["cp", "-al", template, prefix], self.root, self.env, log)
+
     def nobody_env(self):
         home = self.root / "nobody"
         return ["env", f"HOME={home}", f"WINEPREFIX={home / 'wine'}", f"TMPDIR={home / 'tmp'}",
@@ -322,8 +347,7 @@ class Worker:
         for program in ("tarvek.exe", "tarvek_tests.exe"):
             shutil.copy(self.build_dir("windows") / program, home / program)
         subprocess.run(["chown", "-R", "65534:65534", str(home)], check=True)
-        if not (home / "wine").exists():
-            run(self.NOBODY + self.nobody_env() + ["wineboot", "-i"], home, self.env, log)
+        self.wine_prefix(home / "wine", self.work / "nobody-template", log, as_nobody=True)
         only = ":".join(name.split("  # ")[0] for name in names)
         ran = run(self.NOBODY + self.nobody_env() +
                   ["wine", home / "tarvek_tests.exe", f"--gtest_filter={only}"],
@@ -338,8 +362,8 @@ class Worker:
         if key in self.baseline:
             return
         log = self.lock_free_log
-        if build == "windows" and not (self.root / "wine").exists():
-            run(["wineboot", "-i"], self.tree, self.env, log)
+        if build == "windows":
+            self.wine_prefix(self.root / "wine", self.work / "wine-template", log)
         if not (self.build_dir(build) / "CMakeCache.txt").exists():
             generator = ["-G", "Ninja"] if shutil.which("ninja") else []
             if run(["cmake", "-S", self.tree, "-B", self.build_dir(build), "--preset",
