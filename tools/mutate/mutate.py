@@ -314,10 +314,20 @@ class Worker:
 
     NOBODY = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
 
+    # A prefix's copies of Wine's DLLs, 1.2 of its 1.3 GiB, which Wine only
+    # reads: hard links to the template's.  The rest, the registry among it,
+    # which Wine rewrites in place, is each prefix's own.
+    COPY_PREFIX = (
+        'cd "$0" && mkdir -p "$1" && '
+        "tar --exclude=./drive_c/windows/system32 --exclude=./drive_c/windows/syswow64 "
+        "--exclude=./drive_c/windows/winsxs -cf - . | tar -xf - -C \"$1\" && "
+        'for dlls in system32 syswow64 winsxs; do '
+        '[ ! -e "drive_c/windows/$dlls" ] || cp -al "drive_c/windows/$dlls" "$1/drive_c/windows/"; '
+        "done")
+
     def wine_prefix(self, prefix, template_home, log, as_nobody=False):
-        """A Wine prefix at prefix, made of hard links to one made once for every
-        worker: a prefix is some 1.3 GiB, of which Wine rewrites only the
-        registry, by a new file each time."""
+        """A Wine prefix at prefix, copied from one made once for every worker,
+        its DLLs shared."""
         if prefix.exists():
             return
         template = template_home / "wine"
@@ -332,7 +342,7 @@ class Worker:
                 # The server writes the registry out as it ends.
                 run(user + env + ["sh", "-c", "wineboot -i && wineserver -w"], template_home,
                     self.env, log)
-        run(user + ["cp", "-al", template, prefix], self.root, self.env, log)
+        run(user + ["sh", "-c", self.COPY_PREFIX, template, prefix], self.root, self.env, log)
 
     def nobody_env(self):
         home = self.root / "nobody"
