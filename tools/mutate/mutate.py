@@ -226,8 +226,13 @@ class Outcome:
     suites: dict = dataclasses.field(default_factory=dict)  # build -> whether its suite failed
 
 
+# One worker at a time makes the Wine prefix the others copy.
+TEMPLATE_LOCK = threading.Lock()
+
+
 class Worker:
     def __init__(self, index, work, names):
+        self.work = work
         self.root = work / f"worker-{index}"
         self.tree = self.root / "tree"
         self.log_dir = work / "logs"
@@ -309,6 +314,36 @@ class Worker:
 
     NOBODY = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
 
+    # A prefix's copies of Wine's DLLs, 1.2 of its 1.3 GiB, which Wine only
+    # reads: hard links to the template's.  The rest, the registry among it,
+    # which Wine rewrites in place, is each prefix's own.
+    COPY_PREFIX = (
+        'cd "$0" && mkdir -p "$1" && '
+        "tar --exclude=./drive_c/windows/system32 --exclude=./drive_c/windows/syswow64 "
+        "--exclude=./drive_c/windows/winsxs -cf - . | tar -xf - -C \"$1\" && "
+        'for dlls in system32 syswow64 winsxs; do '
+        '[ ! -e "drive_c/windows/$dlls" ] || cp -al "drive_c/windows/$dlls" "$1/drive_c/windows/"; '
+        "done")
+
+    def wine_prefix(self, prefix, template_home, log, as_nobody=False):
+        """A Wine prefix at prefix, copied from one made once for every worker,
+        its DLLs shared."""
+        if prefix.exists():
+            return
+        template = template_home / "wine"
+        user = self.NOBODY if as_nobody else []
+        with TEMPLATE_LOCK:
+            if not template.exists():
+                (template_home / "tmp").mkdir(parents=True, exist_ok=True)
+                if as_nobody:
+                    subprocess.run(["chown", "-R", "65534:65534", str(template_home)], check=True)
+                env = ["env", f"HOME={template_home}", f"WINEPREFIX={template}",
+                       f"TMPDIR={template_home / 'tmp'}", "WINEDEBUG=-all"]
+                # The server writes the registry out as it ends.
+                run(user + env + ["sh", "-c", "wineboot -i && wineserver -w"], template_home,
+                    self.env, log)
+        run(user + ["sh", "-c", self.COPY_PREFIX, template, prefix], self.root, self.env, log)
+
     def nobody_env(self):
         home = self.root / "nobody"
         return ["env", f"HOME={home}", f"WINEPREFIX={home / 'wine'}", f"TMPDIR={home / 'tmp'}",
@@ -322,8 +357,7 @@ class Worker:
         for program in ("tarvek.exe", "tarvek_tests.exe"):
             shutil.copy(self.build_dir("windows") / program, home / program)
         subprocess.run(["chown", "-R", "65534:65534", str(home)], check=True)
-        if not (home / "wine").exists():
-            run(self.NOBODY + self.nobody_env() + ["wineboot", "-i"], home, self.env, log)
+        self.wine_prefix(home / "wine", self.work / "nobody-template", log, as_nobody=True)
         only = ":".join(name.split("  # ")[0] for name in names)
         ran = run(self.NOBODY + self.nobody_env() +
                   ["wine", home / "tarvek_tests.exe", f"--gtest_filter={only}"],
@@ -338,8 +372,8 @@ class Worker:
         if key in self.baseline:
             return
         log = self.lock_free_log
-        if build == "windows" and not (self.root / "wine").exists():
-            run(["wineboot", "-i"], self.tree, self.env, log)
+        if build == "windows":
+            self.wine_prefix(self.root / "wine", self.work / "wine-template", log)
         if not (self.build_dir(build) / "CMakeCache.txt").exists():
             generator = ["-G", "Ninja"] if shutil.which("ninja") else []
             if run(["cmake", "-S", self.tree, "-B", self.build_dir(build), "--preset",
