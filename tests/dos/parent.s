@@ -20,7 +20,12 @@
 #      handles takes 7 of them and reports all 14 written;
 #   3, as a network drive may: the FAIL_NTH call with AX=FAIL_AX on a
 #      handle above the standard ones fails (carry set, access denied),
-#      and DOS never sees it.
+#      and DOS never sees it; with FAIL_LAST, every such call from the
+#      FAIL_NTH to the FAIL_LAST;
+#   4, as DOS itself: every call goes on to DOS, but the child's first
+#      one shows the FLAGS its int 21h pushed, and the parent says when
+#      they had interrupts off: a program that runs with them off, or
+#      puts back FLAGS it never saved, would leave them so.
 #
 #   as --32 --defsym CLOSE_LAST=1 -o P.o parent.s
 #   as --32 --defsym ANSWER=3 --defsym FAIL_AX=0x4200 --defsym FAIL_NTH=2 -o P.o parent.s
@@ -36,6 +41,12 @@
 .endif
 .ifndef ANSWER
     .set ANSWER, 0
+.endif
+.ifndef FAIL_NTH
+    .set FAIL_NTH, 1
+.endif
+.ifndef FAIL_LAST
+    .set FAIL_LAST, FAIL_NTH
 .endif
     .code16
     .text
@@ -101,6 +112,14 @@ close_next:
     popf
 .endif
     jc failed
+.if ANSWER == 4
+    testw $0x0200, first_flags
+    jnz flags_kept
+    mov $0x09, %ah
+    mov $interrupts_off, %dx
+    int $0x21
+flags_kept:
+.endif
     mov $0x4d, %ah
     int $0x21
     mov $0x4c, %ah
@@ -134,16 +153,36 @@ answer:
     mov $14, %cx
     jc answered
     mov $14, %ax
-.else
+.elseif ANSWER == 3
     cmp $FAIL_AX, %ax
     jne to_dos
     cmp $4, %bx
     jbe to_dos
     incw %cs:calls
     cmpw $FAIL_NTH, %cs:calls
-    jne to_dos
+    jb to_dos
+    cmpw $FAIL_LAST, %cs:calls
+    ja to_dos
     mov $5, %ax
     stc
+.elseif ANSWER == 4
+    # The parent's own EXEC comes through here too: only a call from
+    # another code segment is the child's.  The interrupt pushed FLAGS,
+    # CS and IP.
+    push %bp
+    mov %sp, %bp
+    push %ax
+    mov %cs, %ax
+    cmp %ax, 4(%bp)
+    je 1f
+    cmpw $1, %cs:calls
+    je 1f
+    movw $1, %cs:calls
+    mov 6(%bp), %ax
+    mov %ax, %cs:first_flags
+1:  pop %ax
+    pop %bp
+    jmp to_dos
 .endif
 answered:
     # Back to the caller with its own flags but the carry, as DOS left it.
@@ -162,6 +201,12 @@ dos_int21:
     .word 0, 0
 calls:
     .word 0
+.if ANSWER == 4
+first_flags:
+    .word 0
+interrupts_off:
+    .ascii "The child's first int 21h came with interrupts off.\r\n$"
+.endif
 .endif
 
 parameters:

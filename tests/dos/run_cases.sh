@@ -43,6 +43,10 @@ parent NOINFO ANSWER=3 FAIL_AX=0x4400 FAIL_NTH=1
 parent NOSEEK1 ANSWER=3 FAIL_AX=0x4200 FAIL_NTH=1
 parent NOSEEK2 ANSWER=3 FAIL_AX=0x4200 FAIL_NTH=2
 parent NOCLOSE ANSWER=3 FAIL_AX=0x3E00 FAIL_NTH=1
+parent NOWRITE ANSWER=3 FAIL_AX=0x4000 FAIL_NTH=1
+parent NOSEEK23 ANSWER=3 FAIL_AX=0x4200 FAIL_NTH=2 FAIL_LAST=3
+# It looks at the FLAGS of the program's first int 21h.
+parent FLAGS ANSWER=4
 # They hand the program a command tail of their own making, whose length
 # byte (80h) lies: tail_parent NAME BYTES builds C:\NAME.COM, whose child
 # finds BYTES at 80h, the rest of the 128 bytes zero.
@@ -159,6 +163,18 @@ new_case "DOS refuses the seek before the write: nothing is written"
 new_case "DOS refuses the seek before the read-back: the header is put back"
     put PLOT.PRN "$quattro$fixed$body"
     run_as NOSEEK2 1 "$(write_failed plot.prn)" plot.prn
+# Taken for part of a write, the refusal would be undone by a write of
+# that many bytes, which it is not.
+# Kills: write_at_start's refused write returning (0-1).
+new_case "DOS refuses the write of the header: nothing is written"
+    put PLOT.PRN "$quattro$body"
+    run_as NOWRITE 1 "$(write_failed plot.prn)" plot.prn
+# Nothing checks the fixed header, and nothing can be put back: the
+# Quattro bytes must not land where the read-back left off.
+# Kills: dos/write-rewind-unchecked.
+new_case "DOS refuses the seeks of the read-back and of the restore: the header may be damaged"
+    put PLOT.PRN "$quattro$body"; expect PLOT.PRN "$fixed$body"
+    run_as NOSEEK23 1 "$(damaged plot.prn)" plot.prn
 # Kills: dos/close-failure-ignored.
 new_case "DOS refuses the close after the fix: the header may be damaged"
     put PLOT.PRN "$quattro$body"; expect PLOT.PRN "$fixed$body"
@@ -195,6 +211,13 @@ new_case "a read-only file on a FAT disk is refused, a writable one fixed"
 # clears its upper half, which DOS leaves as the parent had it.  Last: the
 # session's shell keeps that ESP afterwards.
 # Kills: dos/stack-pointer-upper-half-kept.
+# The start-up puts back the FLAGS it found: with the word below them
+# popped instead, the program runs with interrupts off, which DOSBox
+# lets pass.
+# Kills: the start-up's first pushfw dropped.
+new_case "the program's calls come with the interrupts on that it was started with"
+    put PLOT.PRN "$quattro$body"; expect PLOT.PRN "$fixed$body"
+    run_as FLAGS 0 "$success" plot.prn
 new_case "a parent that leaves ESP's upper half set: a plot is fixed"
     put PLOT.PRN "$quattro$body"; expect PLOT.PRN "$fixed$body"
     run_as STACK 0 "$success" plot.prn
