@@ -53,11 +53,6 @@ parent FLAGS ANSWER=4
 tail_parent() {
     printf '%b' "$2" >"$work/tail.bin" && parent "$1" TAIL=1
 }
-long_name=$(printf 'A%.0s' $(seq 127))
-tail_parent PASTCR '\x7f plot.prn\r'
-tail_parent AFTERCR '\x13 plot.prn\rnotes.txt'
-tail_parent LEN255 "\\xff plot.prn\\r$(printf 'X%.0s' $(seq 117))"
-tail_parent NOCR "\\xff$long_name"
 read_only_skipped=
 
 new_case "no argument shows the usage";        run 1 "$usage"
@@ -79,7 +74,7 @@ new_case "quotes group and are removed"
     run 0 "$success" '"plot.prn"'
 # Unquoted, "plot" alone would be looked for; DOS itself drops the blank
 # from the name it is given.
-new_case "a quoted blank stays in the argument"
+new_case "a quoted blank reaches DOS, which drops it from the name"
     put PLOT.PRN "$quattro$body"; expect PLOT.PRN "$fixed$body"
     run 0 "$success" '"plot .prn"'
 new_case "the second run rejects the fixed file"
@@ -179,19 +174,21 @@ new_case "DOS refuses the seeks of the read-back and of the restore: the header 
 new_case "DOS refuses the close after the fix: the header may be damaged"
     put PLOT.PRN "$quattro$body"; expect PLOT.PRN "$fixed$body"
     run_as NOCLOSE 1 "$(damaged plot.prn)" plot.prn
-# The name ends at the first carriage return, and never past the 127 bytes
-# the tail can hold, whatever length the parent states.
-new_case "a stated length past the carriage return"
-    put PLOT.PRN "$quattro$body"; expect PLOT.PRN "$fixed$body"
-    run_as PASTCR 0 "$success"
-new_case "text after the carriage return is no part of the name"
-    put PLOT.PRN "$quattro$body"; expect PLOT.PRN "$fixed$body"; put NOTES.TXT 'notes\r\n'
-    run_as AFTERCR 0 "$success"
-new_case "a stated length of 255, past the tail into the program"
-    put PLOT.PRN "$quattro$body"; expect PLOT.PRN "$fixed$body"
-    run_as LEN255 0 "$success"
-new_case "a tail of 127 bytes with no carriage return and a length of 255"
-    run_as NOCR 1 "$(open_failed "$long_name")"
+# The table of command tails, which the host test of the splitting reads
+# too: each handed to the program by a parent of its own, in an empty
+# folder, where the name it finds is the one it says it cannot open.
+tails=0
+while IFS=$'\t' read -r title bytes outcome name; do
+    case $title in '' | '#'*) continue ;; esac
+    tails=$((tails + 1))
+    tail_parent TAIL$tails "$bytes"
+    new_case "$title"
+    if [ "$outcome" = usage ]; then
+        run_as TAIL$tails 1 "$usage"
+    else
+        run_as TAIL$tails 1 "$(open_failed "$name")"
+    fi
+done <"$here/tail_cases.txt"
 new_case "a read-only file is refused"
     put RO.PRN "$quattro$body"
     chmod 0444 "$dir/RO.PRN"
