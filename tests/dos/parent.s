@@ -17,15 +17,19 @@
 #      with bit 6, where DOSBox leaves it clear;
 #   2, as DOSBox on a host that refuses part of a write (a full disk, a
 #      FUSE file system): a write of 14 bytes to a file above the standard
-#      handles takes 7 of them and reports all 14 written;
+#      handles takes 7 of them and reports all 14 written; with
+#      REPORTED=7, as DOS on a disk with room for 7 bytes, it says so;
 #   3, as a network drive may: the FAIL_NTH call with AX=FAIL_AX on a
 #      handle above the standard ones fails (carry set, access denied),
 #      and DOS never sees it; with FAIL_LAST, every such call from the
-#      FAIL_NTH to the FAIL_LAST;
+#      FAIL_NTH to the FAIL_LAST; with ANY_HANDLE=1, on any handle;
 #   4, as DOS itself: every call goes on to DOS, but the child's first
 #      one shows the FLAGS its int 21h pushed, and the parent says when
 #      they had interrupts off: a program that runs with them off, or
-#      puts back FLAGS it never saved, would leave them so.
+#      puts back FLAGS it never saved, would leave them so;
+#   5, as a standard output that takes nothing: every write to handle 1
+#      fails (access denied) with OUTPUT=1, or writes 0 bytes, as on a
+#      full disk, with OUTPUT=2.
 #
 #   as --32 --defsym CLOSE_LAST=1 -o P.o parent.s
 #   as --32 --defsym ANSWER=3 --defsym FAIL_AX=0x4200 --defsym FAIL_NTH=2 -o P.o parent.s
@@ -41,6 +45,12 @@
 .endif
 .ifndef ANSWER
     .set ANSWER, 0
+.endif
+.ifndef REPORTED
+    .set REPORTED, 14
+.endif
+.ifndef ANY_HANDLE
+    .set ANY_HANDLE, 0
 .endif
 .ifndef FAIL_NTH
     .set FAIL_NTH, 1
@@ -152,12 +162,14 @@ answer:
     lcall *%cs:dos_int21
     mov $14, %cx
     jc answered
-    mov $14, %ax
+    mov $REPORTED, %ax
 .elseif ANSWER == 3
     cmp $FAIL_AX, %ax
     jne to_dos
+.if ANY_HANDLE == 0
     cmp $4, %bx
     jbe to_dos
+.endif
     incw %cs:calls
     cmpw $FAIL_NTH, %cs:calls
     jb to_dos
@@ -183,6 +195,18 @@ answer:
 1:  pop %ax
     pop %bp
     jmp to_dos
+.elseif ANSWER == 5
+    cmp $0x40, %ah
+    jne to_dos
+    cmp $1, %bx
+    jne to_dos
+.if OUTPUT == 1
+    mov $5, %ax
+    stc
+.else
+    xor %ax, %ax
+    clc
+.endif
 .endif
 answered:
     # Back to the caller with its own flags but the carry, as DOS left it.

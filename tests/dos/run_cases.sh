@@ -34,11 +34,18 @@ parent() {
 }
 # They close standard handles, or leave ESP's upper half set.
 parent CLOSE1 CLOSE_LAST=1
+# With standard output closed, no handle above the standard ones for the
+# plot's to climb to.
+parent NOHANDLE CLOSE_LAST=1 ANSWER=3 FAIL_AX=0x4500 ANY_HANDLE=1
 parent CLOSE4 CLOSE_LAST=4
 parent STACK DIRTY_ESP=1
 # They answer some of the program's calls as another DOS would.
 parent MSDOS ANSWER=1
 parent HALF ANSWER=2
+parent SHORT ANSWER=2 REPORTED=7
+parent NOREAD ANSWER=3 FAIL_AX=0x3F00 FAIL_NTH=1
+parent NOOUT ANSWER=5 OUTPUT=1
+parent FULLOUT ANSWER=5 OUTPUT=2
 parent NOINFO ANSWER=3 FAIL_AX=0x4400 FAIL_NTH=1
 parent NOSEEK1 ANSWER=3 FAIL_AX=0x4200 FAIL_NTH=1
 parent NOSEEK2 ANSWER=3 FAIL_AX=0x4200 FAIL_NTH=2
@@ -98,7 +105,13 @@ new_case "an empty name is refused";           run 1 "$(open_failed '')" '""'
 new_case "a wildcard is not expanded"
     put A.PRN "$quattro$body"
     run 1 "$(open_failed '*.prn')" '*.prn'
+new_case "a question mark is not expanded"
+    put A.PRN "$quattro$body"
+    run 1 "$(open_failed '?.prn')" '?.prn'
 new_case "an option is a file name";           run 1 "$(open_failed /h)" /h
+new_case "a file named like an option is fixed"
+    put -V "$quattro$body"; expect -V "$fixed$body"
+    run 0 "$success" -v
 new_case "NUL is never read";                  run 1 "$(not_fixable NUL)" NUL
 new_case "CON never waits for the keyboard";   run 1 "$(not_fixable CON)" CON
 new_case "a COM port is never read";           run 1 "$(not_fixable COM1)" COM1
@@ -170,6 +183,22 @@ new_case "DOS refuses the write of the header: nothing is written"
 new_case "DOS refuses the seeks of the read-back and of the restore: the header may be damaged"
     put PLOT.PRN "$quattro$body"; expect PLOT.PRN "$fixed$body"
     run_as NOSEEK23 1 "$(damaged plot.prn)" plot.prn
+# A disk with room for 7 bytes: DOS writes them and says so.  They are
+# put back, and once there is room a run fixes the plot.
+new_case "a full disk takes 7 bytes of the header: they are put back, and a later run fixes the plot"
+    put PLOT.PRN "$quattro$body"; expect PLOT.PRN "$fixed$body"
+    run_as SHORT 1 "$(write_failed plot.prn)" plot.prn
+    run 0 "$success" plot.prn
+# Kills: read_header's refusal taken for an empty plot.
+new_case "DOS refuses the read of the header: no verdict on the plot"
+    put PLOT.PRN "$quattro$body"
+    run_as NOREAD 1 "$(read_failed plot.prn)" plot.prn
+# Kept on standard output's handle, the plot would be fixed, and the
+# message meant for the output written into it, were it still open.
+# Kills: a refused duplicate that keeps the low handle.
+new_case "standard output closed and no handle free above the standard ones: the plot is refused"
+    put PLOT.PRN "$quattro$body"
+    run_as NOHANDLE 1 '' plot.prn
 # Kills: dos/close-failure-ignored.
 new_case "DOS refuses the close after the fix: the header may be damaged"
     put PLOT.PRN "$quattro$body"; expect PLOT.PRN "$fixed$body"
@@ -208,6 +237,16 @@ new_case "a read-only file on a FAT disk is refused, a writable one fixed"
 # clears its upper half, which DOS leaves as the parent had it.  Last: the
 # session's shell keeps that ESP afterwards.
 # Kills: dos/stack-pointer-upper-half-kept.
+# What the plot holds and the exit status are the plot's alone, whatever
+# standard output takes.
+for way in "NOOUT:refuses every write" "FULLOUT:takes no byte, as a full disk"; do
+    new_case "a standard output that ${way#*:}: a plot is fixed"
+        put PLOT.PRN "$quattro$body"; expect PLOT.PRN "$fixed$body"
+        run_as "${way%%:*}" 0 '' plot.prn
+    new_case "a standard output that ${way#*:}: a fixed plot is rejected"
+        put PLOT.PRN "$fixed$body"
+        run_as "${way%%:*}" 1 '' plot.prn
+done
 # The start-up puts back the FLAGS it found: with the word below them
 # popped instead, the program runs with interrupts off, which DOSBox
 # lets pass.
