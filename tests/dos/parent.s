@@ -29,7 +29,10 @@
 #      puts back FLAGS it never saved, would leave them so;
 #   5, as a standard output that takes nothing: every write to handle 1
 #      fails (access denied) with OUTPUT=1, or writes 0 bytes, as on a
-#      full disk, with OUTPUT=2.
+#      full disk, with OUTPUT=2;
+#   6, as DOS itself, but the child's calls are counted: once it has
+#      ended, the parent writes the AX of each, the exit's too, in
+#      hexadecimal on a line of its own after the child's output.
 #
 #   as --32 --defsym CLOSE_LAST=1 -o P.o parent.s
 #   as --32 --defsym ANSWER=3 --defsym FAIL_AX=0x4200 --defsym FAIL_NTH=2 -o P.o parent.s
@@ -130,6 +133,34 @@ close_next:
     int $0x21
 flags_kept:
 .endif
+.if ANSWER == 6
+    mov $calls_made, %si
+say_call:
+    cmp %cs:calls, %si
+    jae said_calls
+    mov $' ', %dl
+    mov $0x02, %ah
+    int $0x21
+    lodsw
+    mov %ax, %bx
+    mov $4, %cx
+say_digit:
+    rol $4, %bx
+    mov %bl, %dl
+    and $0x0f, %dl
+    add $'0', %dl
+    cmp $'9', %dl
+    jbe 1f
+    add $('A' - '9' - 1), %dl
+1:  mov $0x02, %ah
+    int $0x21
+    loop say_digit
+    jmp say_call
+said_calls:
+    mov $0x09, %ah
+    mov $line_end, %dx
+    int $0x21
+.endif
     mov $0x4d, %ah
     int $0x21
     mov $0x4c, %ah
@@ -195,6 +226,22 @@ answer:
 1:  pop %ax
     pop %bp
     jmp to_dos
+.elseif ANSWER == 6
+    # The child's calls alone: the parent's EXEC comes through here too.
+    push %bp
+    mov %sp, %bp
+    push %bx
+    mov %cs, %bx
+    cmp %bx, 4(%bp)
+    je 1f
+    mov %cs:calls, %bx
+    cmp $calls_made_end, %bx
+    jae 1f
+    mov %ax, %cs:(%bx)
+    addw $2, %cs:calls
+1:  pop %bx
+    pop %bp
+    jmp to_dos
 .elseif ANSWER == 5
     cmp $0x40, %ah
     jne to_dos
@@ -224,7 +271,16 @@ to_dos:
 dos_int21:
     .word 0, 0
 calls:
+.if ANSWER == 6
+    .word calls_made            # where the next call's AX goes
+calls_made:
+    .fill 32, 2, 0
+calls_made_end:
+line_end:
+    .ascii "\r\n$"
+.else
     .word 0
+.endif
 .if ANSWER == 4
 first_flags:
     .word 0

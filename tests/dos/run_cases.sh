@@ -52,8 +52,9 @@ parent NOSEEK2 ANSWER=3 FAIL_AX=0x4200 FAIL_NTH=2
 parent NOCLOSE ANSWER=3 FAIL_AX=0x3E00 FAIL_NTH=1
 parent NOWRITE ANSWER=3 FAIL_AX=0x4000 FAIL_NTH=1
 parent NOSEEK23 ANSWER=3 FAIL_AX=0x4200 FAIL_NTH=2 FAIL_LAST=3
-# It looks at the FLAGS of the program's first int 21h.
+# It looks at the FLAGS of the program's first int 21h, or counts its calls.
 parent FLAGS ANSWER=4
+parent COUNT ANSWER=6
 # They hand the program a command tail of their own making, whose length
 # byte (80h) lies: tail_parent NAME BYTES builds C:\NAME.COM, whose child
 # finds BYTES at 80h, the rest of the 128 bytes zero.
@@ -237,6 +238,25 @@ new_case "a read-only file on a FAT disk is refused, a writable one fixed"
 # clears its upper half, which DOS leaves as the parent had it.  Last: the
 # session's shell keeps that ESP afterwards.
 # Kills: dos/stack-pointer-upper-half-kept.
+# Every call the program makes, as its parent counts them: on the plot
+# what the job needs and no more, whatever the plot's size, then one write
+# for each part of the message, and the exit.  calls AX... is the line
+# the parent adds to the output.
+# Kills: a second rewind before the write.
+calls() { printf ' %s' "$@"; printf '\\n'; }
+new_case "a fix of a plot of 96 KiB makes the calls it needs and no more"
+    padding=$(printf '%98304s' '')
+    put PLOT.PRN "$quattro$padding"; expect PLOT.PRN "$fixed$padding"
+    run_as COUNT 0 "$success$(calls 4300 3D02 4400 3F00 4200 4000 4200 3F00 3E00 4000 4C00)" plot.prn
+new_case "a rejected plot is read once and never written"
+    put PLOT.PRN "$fixed$body"
+    run_as COUNT 1 "$(not_fixable plot.prn)$(calls 4300 3D02 4400 3F00 3E00 4000 4000 4000 4C01)" plot.prn
+new_case "a device is neither read nor written"
+    run_as COUNT 1 "$(not_fixable NUL)$(calls 4300 3D02 4400 3E00 4000 4000 4000 4C01)" NUL
+new_case "a missing file is only looked for"
+    run_as COUNT 1 "$(open_failed missing.prn)$(calls 4300 3D02 4000 4000 4000 4C01)" missing.prn
+new_case "the usage is said in two writes"
+    run_as COUNT 1 "$usage$(calls 4000 4000 4C01)"
 # What the plot holds and the exit status are the plot's alone, whatever
 # standard output takes.
 for way in "NOOUT:refuses every write" "FULLOUT:takes no byte, as a full disk"; do
