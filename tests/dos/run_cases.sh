@@ -35,7 +35,7 @@ parent() {
 # They close standard handles, or leave ESP's upper half set.
 parent CLOSE1 CLOSE_LAST=1
 # With standard output closed, no handle above the standard ones for the
-# plot's to climb to.
+# plot's handle to climb to.
 parent NOHANDLE CLOSE_LAST=1 ANSWER=3 FAIL_AX=0x4500 ANY_HANDLE=1
 parent CLOSE4 CLOSE_LAST=4
 parent STACK DIRTY_ESP=1
@@ -56,7 +56,7 @@ parent NOSEEK23 ANSWER=3 FAIL_AX=0x4200 FAIL_NTH=2 FAIL_LAST=3
 parent FLAGS ANSWER=4
 parent COUNT ANSWER=6
 # They hand the program a command tail of their own making, whose length
-# byte (80h) lies: tail_parent NAME BYTES builds C:\NAME.COM, whose child
+# byte (80h) may lie: tail_parent NAME BYTES builds C:\NAME.COM, whose child
 # finds BYTES at 80h, the rest of the 128 bytes zero.
 tail_parent() {
     printf '%b' "$2" >"$work/tail.bin" && parent "$1" TAIL=1
