@@ -10,18 +10,10 @@
 // DOS writes bytes as they are: the line end is CR LF in the texts.
 #define TARVEK_LINE_END "\r\n"  // NOLINT(cppcoreguidelines-macro-usage): joined to literals
 #include "tarvek.h"
+#include "dos_tail.h"
 
-// The program segment prefix, at offset 0 of the program's segment
-// (src/dos.ld): DOS puts the command tail there, its length at 80h and its
-// text from 81h, ended by a carriage return.
-constexpr unsigned tail_length_offset = 0x80;
-constexpr unsigned tail_room = 0x7F;
-struct program_segment_prefix {
-    unsigned char before_the_tail[tail_length_offset];
-    unsigned char tail_length;
-    char tail[tail_room];
-};
-extern "C" const program_segment_prefix psp;
+// The program segment prefix, at offset 0 of the program's segment.
+extern "C" const dos_tail::program_segment_prefix psp;
 
 namespace {
 
@@ -42,9 +34,6 @@ constexpr unsigned short is_a_device = 0x80;  // in the device information
 // Standard input, output, error, AUX and PRN: DOS opens them for every
 // program, and a parent may have closed any of them.
 constexpr unsigned short last_standard_handle = 4;
-
-// The argument is never longer than the tail, and ends in a zero byte.
-constexpr unsigned tail_capacity = tail_room + 1;
 
 // One DOS call, in the three shapes the program needs, so that no
 // register is loaded that DOS does not read.  Each is false when DOS sets
@@ -227,41 +216,12 @@ struct dos {
     }
 };
 
-// The first argument of the command tail, split as the DOS C start-up
-// splits it: blanks and tabs separate, double quotes group and are
-// removed, nothing is expanded.  False when there is none.  A parent may
-// state a length past the tail's carriage return, or past its 127 bytes
-// into the program's own code: the tail ends at the stated length, the
-// first carriage return or its last byte, whichever comes first.
-bool first_argument(char (&argument)[tail_capacity])
-{
-    const char* tail = psp.tail;
-    const char* const end = tail + psp.tail_length;
-    bool quoted = false;
-    bool found = false;
-    char* out = argument;
-    for (; tail < end && tail < psp.tail + tail_room && *tail != '\r'; ++tail) {
-        if (*tail == '"') {
-            quoted = !quoted;
-            found = true;
-        } else if (!quoted && (*tail == ' ' || *tail == '\t')) {
-            if (found)
-                break;
-        } else {
-            *out++ = *tail;
-            found = true;
-        }
-    }
-    *out = '\0';
-    return found;
-}
-
 }  // namespace
 
 extern "C" [[noreturn]] void dos_main()
 {
-    char argument[tail_capacity];
-    const bool named = first_argument(argument);
+    char argument[dos_tail::tail_capacity];
+    const bool named = dos_tail::first_argument<psp>(argument);
     const int status = tarvek::fix_plot<dos>(named ? argument : nullptr);
     // AL holds the status.
     asm volatile("int $0x21" : : "a"(exit_with_status | static_cast<unsigned short>(status)));

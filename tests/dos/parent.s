@@ -17,10 +17,22 @@
 #      with bit 6, where DOSBox leaves it clear;
 #   2, as DOSBox on a host that refuses part of a write (a full disk, a
 #      FUSE file system): a write of 14 bytes to a file above the standard
-#      handles takes 7 of them and reports all 14 written;
+#      handles takes 7 of them and reports all 14 written; with
+#      REPORTED=7, as DOS on a disk with room for 7 bytes, it says so;
 #   3, as a network drive may: the FAIL_NTH call with AX=FAIL_AX on a
 #      handle above the standard ones fails (carry set, access denied),
-#      and DOS never sees it.
+#      and DOS never sees it; with FAIL_LAST, every such call from the
+#      FAIL_NTH to the FAIL_LAST; with ANY_HANDLE=1, on any handle;
+#   4, as DOS itself: every call goes on to DOS, but the child's first
+#      one shows the FLAGS its int 21h pushed, and the parent says when
+#      they had interrupts off: a program that runs with them off, or
+#      puts back FLAGS it never saved, would leave them so;
+#   5, as a standard output that takes nothing: every write to handle 1
+#      fails (access denied) with OUTPUT=1, or writes 0 bytes, as on a
+#      full disk, with OUTPUT=2;
+#   6, as DOS itself, but the child's calls are counted: once it has
+#      ended, the parent writes the AX of each, the exit's too, in
+#      hexadecimal on a line of its own after the child's output.
 #
 #   as --32 --defsym CLOSE_LAST=1 -o P.o parent.s
 #   as --32 --defsym ANSWER=3 --defsym FAIL_AX=0x4200 --defsym FAIL_NTH=2 -o P.o parent.s
@@ -36,6 +48,18 @@
 .endif
 .ifndef ANSWER
     .set ANSWER, 0
+.endif
+.ifndef REPORTED
+    .set REPORTED, 14
+.endif
+.ifndef ANY_HANDLE
+    .set ANY_HANDLE, 0
+.endif
+.ifndef FAIL_NTH
+    .set FAIL_NTH, 1
+.endif
+.ifndef FAIL_LAST
+    .set FAIL_LAST, FAIL_NTH
 .endif
     .code16
     .text
@@ -101,6 +125,42 @@ close_next:
     popf
 .endif
     jc failed
+.if ANSWER == 4
+    testw $0x0200, first_flags
+    jnz flags_kept
+    mov $0x09, %ah
+    mov $interrupts_off, %dx
+    int $0x21
+flags_kept:
+.endif
+.if ANSWER == 6
+    mov $calls_made, %si
+say_call:
+    cmp %cs:calls, %si
+    jae said_calls
+    mov $' ', %dl
+    mov $0x02, %ah
+    int $0x21
+    lodsw
+    mov %ax, %bx
+    mov $4, %cx
+say_digit:
+    rol $4, %bx
+    mov %bl, %dl
+    and $0x0f, %dl
+    add $'0', %dl
+    cmp $'9', %dl
+    jbe 1f
+    add $('A' - '9' - 1), %dl
+1:  mov $0x02, %ah
+    int $0x21
+    loop say_digit
+    jmp say_call
+said_calls:
+    mov $0x09, %ah
+    mov $line_end, %dx
+    int $0x21
+.endif
     mov $0x4d, %ah
     int $0x21
     mov $0x4c, %ah
@@ -133,17 +193,67 @@ answer:
     lcall *%cs:dos_int21
     mov $14, %cx
     jc answered
-    mov $14, %ax
-.else
+    mov $REPORTED, %ax
+.elseif ANSWER == 3
     cmp $FAIL_AX, %ax
     jne to_dos
+.if ANY_HANDLE == 0
     cmp $4, %bx
     jbe to_dos
+.endif
     incw %cs:calls
     cmpw $FAIL_NTH, %cs:calls
-    jne to_dos
+    jb to_dos
+    cmpw $FAIL_LAST, %cs:calls
+    ja to_dos
     mov $5, %ax
     stc
+.elseif ANSWER == 4
+    # The parent's own EXEC comes through here too: only a call from
+    # another code segment is the child's.  The interrupt pushed FLAGS,
+    # CS and IP.
+    push %bp
+    mov %sp, %bp
+    push %ax
+    mov %cs, %ax
+    cmp %ax, 4(%bp)
+    je 1f
+    cmpw $1, %cs:calls
+    je 1f
+    movw $1, %cs:calls
+    mov 6(%bp), %ax
+    mov %ax, %cs:first_flags
+1:  pop %ax
+    pop %bp
+    jmp to_dos
+.elseif ANSWER == 6
+    # The child's calls alone: the parent's EXEC comes through here too.
+    push %bp
+    mov %sp, %bp
+    push %bx
+    mov %cs, %bx
+    cmp %bx, 4(%bp)
+    je 1f
+    mov %cs:calls, %bx
+    cmp $calls_made_end, %bx
+    jae 1f
+    mov %ax, %cs:(%bx)
+    addw $2, %cs:calls
+1:  pop %bx
+    pop %bp
+    jmp to_dos
+.elseif ANSWER == 5
+    cmp $0x40, %ah
+    jne to_dos
+    cmp $1, %bx
+    jne to_dos
+.if OUTPUT == 1
+    mov $5, %ax
+    stc
+.else
+    xor %ax, %ax
+    clc
+.endif
 .endif
 answered:
     # Back to the caller with its own flags but the carry, as DOS left it.
@@ -161,7 +271,22 @@ to_dos:
 dos_int21:
     .word 0, 0
 calls:
+.if ANSWER == 6
+    .word calls_made            # where the next call's AX goes
+calls_made:
+    .fill 32, 2, 0
+calls_made_end:
+line_end:
+    .ascii "\r\n$"
+.else
     .word 0
+.endif
+.if ANSWER == 4
+first_flags:
+    .word 0
+interrupts_off:
+    .ascii "The child's first int 21h came with interrupts off.\r\n$"
+.endif
 .endif
 
 parameters:

@@ -34,26 +34,33 @@ parent() {
 }
 # They close standard handles, or leave ESP's upper half set.
 parent CLOSE1 CLOSE_LAST=1
+# With standard output closed, no handle above the standard ones for the
+# plot's handle to climb to.
+parent NOHANDLE CLOSE_LAST=1 ANSWER=3 FAIL_AX=0x4500 ANY_HANDLE=1
 parent CLOSE4 CLOSE_LAST=4
 parent STACK DIRTY_ESP=1
 # They answer some of the program's calls as another DOS would.
 parent MSDOS ANSWER=1
 parent HALF ANSWER=2
+parent SHORT ANSWER=2 REPORTED=7
+parent NOREAD ANSWER=3 FAIL_AX=0x3F00 FAIL_NTH=1
+parent NOOUT ANSWER=5 OUTPUT=1
+parent FULLOUT ANSWER=5 OUTPUT=2
 parent NOINFO ANSWER=3 FAIL_AX=0x4400 FAIL_NTH=1
 parent NOSEEK1 ANSWER=3 FAIL_AX=0x4200 FAIL_NTH=1
 parent NOSEEK2 ANSWER=3 FAIL_AX=0x4200 FAIL_NTH=2
 parent NOCLOSE ANSWER=3 FAIL_AX=0x3E00 FAIL_NTH=1
+parent NOWRITE ANSWER=3 FAIL_AX=0x4000 FAIL_NTH=1
+parent NOSEEK23 ANSWER=3 FAIL_AX=0x4200 FAIL_NTH=2 FAIL_LAST=3
+# It looks at the FLAGS of the program's first int 21h, or counts its calls.
+parent FLAGS ANSWER=4
+parent COUNT ANSWER=6
 # They hand the program a command tail of their own making, whose length
-# byte (80h) lies: tail_parent NAME BYTES builds C:\NAME.COM, whose child
+# byte (80h) may lie: tail_parent NAME BYTES builds C:\NAME.COM, whose child
 # finds BYTES at 80h, the rest of the 128 bytes zero.
 tail_parent() {
     printf '%b' "$2" >"$work/tail.bin" && parent "$1" TAIL=1
 }
-long_name=$(printf 'A%.0s' $(seq 127))
-tail_parent PASTCR '\x7f plot.prn\r'
-tail_parent AFTERCR '\x13 plot.prn\rnotes.txt'
-tail_parent LEN255 "\\xff plot.prn\\r$(printf 'X%.0s' $(seq 117))"
-tail_parent NOCR "\\xff$long_name"
 read_only_skipped=
 
 new_case "no argument shows the usage";        run 1 "$usage"
@@ -75,7 +82,7 @@ new_case "quotes group and are removed"
     run 0 "$success" '"plot.prn"'
 # Unquoted, "plot" alone would be looked for; DOS itself drops the blank
 # from the name it is given.
-new_case "a quoted blank stays in the argument"
+new_case "a quoted blank reaches DOS, which drops it from the name"
     put PLOT.PRN "$quattro$body"; expect PLOT.PRN "$fixed$body"
     run 0 "$success" '"plot .prn"'
 new_case "the second run rejects the fixed file"
@@ -99,7 +106,13 @@ new_case "an empty name is refused";           run 1 "$(open_failed '')" '""'
 new_case "a wildcard is not expanded"
     put A.PRN "$quattro$body"
     run 1 "$(open_failed '*.prn')" '*.prn'
+new_case "a question mark is not expanded"
+    put A.PRN "$quattro$body"
+    run 1 "$(open_failed '?.prn')" '?.prn'
 new_case "an option is a file name";           run 1 "$(open_failed /h)" /h
+new_case "a file named like an option is fixed"
+    put -V "$quattro$body"; expect -V "$fixed$body"
+    run 0 "$success" -v
 new_case "NUL is never read";                  run 1 "$(not_fixable NUL)" NUL
 new_case "CON never waits for the keyboard";   run 1 "$(not_fixable CON)" CON
 new_case "a COM port is never read";           run 1 "$(not_fixable COM1)" COM1
@@ -159,23 +172,53 @@ new_case "DOS refuses the seek before the write: nothing is written"
 new_case "DOS refuses the seek before the read-back: the header is put back"
     put PLOT.PRN "$quattro$fixed$body"
     run_as NOSEEK2 1 "$(write_failed plot.prn)" plot.prn
+# Taken for part of a write, the refusal would be undone by a write of
+# that many bytes, which it is not.
+# Kills: write_at_start's refused write returning (0-1).
+new_case "DOS refuses the write of the header: nothing is written"
+    put PLOT.PRN "$quattro$body"
+    run_as NOWRITE 1 "$(write_failed plot.prn)" plot.prn
+# Nothing checks the fixed header, and nothing can be put back: the
+# Quattro bytes must not land where the read-back left off.
+# Kills: dos/write-rewind-unchecked.
+new_case "DOS refuses the seeks of the read-back and of the restore: the header may be damaged"
+    put PLOT.PRN "$quattro$body"; expect PLOT.PRN "$fixed$body"
+    run_as NOSEEK23 1 "$(damaged plot.prn)" plot.prn
+# A disk with room for 7 bytes: DOS writes them and says so.  They are
+# put back, and once there is room a run fixes the plot.
+new_case "a full disk takes 7 bytes of the header: they are put back, and a later run fixes the plot"
+    put PLOT.PRN "$quattro$body"; expect PLOT.PRN "$fixed$body"
+    run_as SHORT 1 "$(write_failed plot.prn)" plot.prn
+    run 0 "$success" plot.prn
+# Kills: read_header's refusal taken for an empty plot.
+new_case "DOS refuses the read of the header: no verdict on the plot"
+    put PLOT.PRN "$quattro$body"
+    run_as NOREAD 1 "$(read_failed plot.prn)" plot.prn
+# Kept on standard output's handle, the plot would be fixed, and the
+# message meant for the output written into it, were it still open.
+# Kills: a refused duplicate that keeps the low handle.
+new_case "standard output closed and no handle free above the standard ones: the plot is refused"
+    put PLOT.PRN "$quattro$body"
+    run_as NOHANDLE 1 '' plot.prn
 # Kills: dos/close-failure-ignored.
 new_case "DOS refuses the close after the fix: the header may be damaged"
     put PLOT.PRN "$quattro$body"; expect PLOT.PRN "$fixed$body"
     run_as NOCLOSE 1 "$(damaged plot.prn)" plot.prn
-# The name ends at the first carriage return, and never past the 127 bytes
-# the tail can hold, whatever length the parent states.
-new_case "a stated length past the carriage return"
-    put PLOT.PRN "$quattro$body"; expect PLOT.PRN "$fixed$body"
-    run_as PASTCR 0 "$success"
-new_case "text after the carriage return is no part of the name"
-    put PLOT.PRN "$quattro$body"; expect PLOT.PRN "$fixed$body"; put NOTES.TXT 'notes\r\n'
-    run_as AFTERCR 0 "$success"
-new_case "a stated length of 255, past the tail into the program"
-    put PLOT.PRN "$quattro$body"; expect PLOT.PRN "$fixed$body"
-    run_as LEN255 0 "$success"
-new_case "a tail of 127 bytes with no carriage return and a length of 255"
-    run_as NOCR 1 "$(open_failed "$long_name")"
+# The table of command tails, which the host test of the splitting reads
+# too: each handed to the program by a parent of its own, in an empty
+# folder, where the name it finds is the one it says it cannot open.
+tails=0
+while IFS=$'\t' read -r title bytes outcome name; do
+    case $title in '' | '#'*) continue ;; esac
+    tails=$((tails + 1))
+    tail_parent TAIL$tails "$bytes"
+    new_case "$title"
+    if [ "$outcome" = usage ]; then
+        run_as TAIL$tails 1 "$usage"
+    else
+        run_as TAIL$tails 1 "$(open_failed "$name")"
+    fi
+done <"$here/tail_cases.txt"
 new_case "a read-only file is refused"
     put RO.PRN "$quattro$body"
     chmod 0444 "$dir/RO.PRN"
@@ -195,6 +238,42 @@ new_case "a read-only file on a FAT disk is refused, a writable one fixed"
 # clears its upper half, which DOS leaves as the parent had it.  Last: the
 # session's shell keeps that ESP afterwards.
 # Kills: dos/stack-pointer-upper-half-kept.
+# Every call the program makes, as its parent counts them: on the plot
+# what the job needs and no more, whatever the plot's size, then one write
+# for each part of the message, and the exit.  calls AX... is the line
+# the parent adds to the output.
+# Kills: a second rewind before the write.
+calls() { printf ' %s' "$@"; printf '\\n'; }
+new_case "a fix of a plot of 96 KiB makes the calls it needs and no more"
+    padding=$(printf '%98304s' '')
+    put PLOT.PRN "$quattro$padding"; expect PLOT.PRN "$fixed$padding"
+    run_as COUNT 0 "$success$(calls 4300 3D02 4400 3F00 4200 4000 4200 3F00 3E00 4000 4C00)" plot.prn
+new_case "a rejected plot is read once and never written"
+    put PLOT.PRN "$fixed$body"
+    run_as COUNT 1 "$(not_fixable plot.prn)$(calls 4300 3D02 4400 3F00 3E00 4000 4000 4000 4C01)" plot.prn
+new_case "a device is neither read nor written"
+    run_as COUNT 1 "$(not_fixable NUL)$(calls 4300 3D02 4400 3E00 4000 4000 4000 4C01)" NUL
+new_case "a missing file is only looked for"
+    run_as COUNT 1 "$(open_failed missing.prn)$(calls 4300 3D02 4000 4000 4000 4C01)" missing.prn
+new_case "the usage is said in two writes"
+    run_as COUNT 1 "$usage$(calls 4000 4000 4C01)"
+# What the plot holds and the exit status are the plot's alone, whatever
+# standard output takes.
+for way in "NOOUT:refuses every write" "FULLOUT:takes no byte, as a full disk"; do
+    new_case "a standard output that ${way#*:}: a plot is fixed"
+        put PLOT.PRN "$quattro$body"; expect PLOT.PRN "$fixed$body"
+        run_as "${way%%:*}" 0 '' plot.prn
+    new_case "a standard output that ${way#*:}: a fixed plot is rejected"
+        put PLOT.PRN "$fixed$body"
+        run_as "${way%%:*}" 1 '' plot.prn
+done
+# The start-up puts back the FLAGS it found: with the word below them
+# popped instead, the program runs with interrupts off, which DOSBox
+# lets pass.
+# Kills: the start-up's first pushfw dropped.
+new_case "the program's calls come with the interrupts on that it was started with"
+    put PLOT.PRN "$quattro$body"; expect PLOT.PRN "$fixed$body"
+    run_as FLAGS 0 "$success" plot.prn
 new_case "a parent that leaves ESP's upper half set: a plot is fixed"
     put PLOT.PRN "$quattro$body"; expect PLOT.PRN "$fixed$body"
     run_as STACK 0 "$success" plot.prn

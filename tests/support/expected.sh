@@ -10,6 +10,8 @@ fixed='\x1b.(IN;PU;PU;PU'
 body=';SP1;PA1000,1000;\r\nPD3000,1000;\nLBbox\x03;\x1a\x00\xff\x80'"$quattro"'\r\nPU;SP0;\x1a'
 usage='\a\nTARVEK v1.0 makes a Quattro HPGL plot file compatible with Corvantaris\nSyntax:  TARVEK filename.ext\n'
 success='\aTARVEK successful.\n'
+# What tarvek.com says on a processor older than a 386.
+needs_386='TARVEK needs a 386 or later.\n'
 not_fixable() { printf '%s' "\\a\\n$1 is not a 'fixable' plot file, or it's already been fixed.\\n"; }
 open_failed() { printf '%s' "\\nUnable to open $1\\a\\n"; }
 read_failed() { printf '%s' "\\nUnable to read $1\\a\\n"; }
