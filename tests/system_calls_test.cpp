@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "process_case.h"
 #include "strace_log.h"
@@ -46,6 +47,12 @@ plot_view view_of(const std::vector<system_call>& calls, const std::string& name
         if (view.open == calls.size() && plain == "open" && quoted_bytes(call, true) == name) {
             view.open = i;
             view.descriptor = call.result;
+            view.on_plot.push_back(i);
+            continue;
+        }
+        // A call that names the plot again, such as a second look at a
+        // refused one, is a call on it too.
+        if (view.open < i && quoted_bytes(call, true) == name) {
             view.on_plot.push_back(i);
             continue;
         }
@@ -222,6 +229,53 @@ TEST_P(SystemCalls, OnThePlotAndTheOutputAreTheJobsAlone)
 INSTANTIATE_TEST_SUITE_P(EveryKind, SystemCalls, testing::ValuesIn(plot_kinds),
                          [](const auto& test) { return std::string(test.param.title); });
 
+// An open refused for good (here EACCES, which is above EAGAIN, a lease's
+// refusal) is the one call on the plot: no second look at the name, no
+// second open, and then the message.  Refused for real: the plot is
+// read-only, and root, who may write it all the same, runs the program as
+// nobody.
+// Kills: posix/open-retried-after-any-error-above-eagain (errno ==
+// EWOULDBLOCK turned errno >= EWOULDBLOCK).
+TEST(RefusedOpen, IsTheOnlyCallBeforeTheMessage)
+{
+    TOOL_OR_SKIP(strace, "strace");
+    std::vector<std::string> argv = {strace, "-qq", "-o", "calls.log", "-E",
+                                     "ASAN_OPTIONS=detect_leaks=0"};
+    if (geteuid() == 0) {
+        TOOL_OR_SKIP(setpriv, "setpriv");
+        argv.insert(argv.end(), {setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"});
+    }
+    scratch_dir scratch;
+    write_file(scratch / "plot.prn", plot);
+    fs::permissions(scratch / "plot.prn",
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    // A copy that nobody can reach wherever the build is.
+    fs::copy_file(tarvek_program(), scratch / ".tarvek");
+    argv.insert(argv.end(), {(scratch / ".tarvek").string(), "plot.prn"});
+    const child_result result = run_child(argv, scratch.path());
+    EXPECT_EQ(result.out, open_failed("plot.prn"));
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(read_file(scratch / "plot.prn"), plot);
+
+    const std::string log = read_file(scratch / "calls.log");
+    std::vector<system_call> calls = parse_strace_log(log);
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < calls.size(); ++i)
+        if (calls[i].name == "execve")
+            start = i + 1;
+    calls.erase(calls.begin(), calls.begin() + static_cast<long>(start));
+    const plot_view view = view_of(calls, "plot.prn");
+    ASSERT_LT(view.open, calls.size()) << "no open of plot.prn: " << names_of(calls);
+    const std::size_t open_line = log.find("\"plot.prn\", O_RDWR");
+    ASSERT_NE(open_line, std::string::npos) << log;
+    EXPECT_EQ(log.compare(log.find(" = ", open_line), 12, " = -1 EACCES"), 0)
+        << "the open was not refused so: " << log.substr(open_line, 120);
+    std::vector<std::size_t> seen = view.on_plot;
+    seen.insert(seen.end(), view.messages.begin(), view.messages.end());
+    EXPECT_EQ(names_of(calls, seen), "open write");
+}
+
 // How much a read or write moved, and what it returned: "14@0=14" for 14
 // bytes at offset 0; "20=20" for the 20 bytes of a message, which names
 // no offset.
@@ -344,6 +398,163 @@ INSTANTIATE_TEST_SUITE_P(
         made_up_call{"MessageStopsShort", "write", "retval=5:when=1", 0,
                      success_but_five, fixed_plot, "20=5 15=15",
                      success_message.substr(5)}),
+    [](const auto& test) { return std::string(test.param.title); });
+
+// A call the program lets fail, because nothing it decides hangs on it,
+// leaves errno at EINTR; a later call that moves nothing then reports the
+// end of the plot, a write the disk took nothing of, or an output that
+// takes nothing, and never an interruption to try again.  The failed call
+// is the signal mask the program sets, or the close of the standard
+// descriptor the plot took before it moved above it.
+enum class ignored_call { signal_mask, low_descriptor_close };
+
+struct stale_interruption {
+    const char* title;
+    ignored_call interrupted;
+    const char* call;  // as strace names the call that moves nothing
+    int status;
+    std::string (*said)(const std::string&);
+    std::string plot_after;
+    const char* calls;  // each call of its kind, as count_offset_result gives it
+};
+
+void PrintTo(const stale_interruption& c, std::ostream* os) { *os << c.title; }
+
+// Quiet also about a relative path given to -P, which it resolves.
+const std::string strace_log_options[] = {"--quiet=attach,personality,exit,path-resolution",
+                                          "-xx", "-s", "65536", "-E",
+                                          "ASAN_OPTIONS=detect_leaks=0"};
+
+// strace's when= counts a process's calls of one name from its start: the
+// place of calls[at] among those.
+std::size_t ordinal(const std::vector<system_call>& calls, std::size_t at)
+{
+    std::size_t same = 1;
+    for (std::size_t i = 0; i < at; ++i)
+        if (calls[i].name == calls[at].name)
+            ++same;
+    return same;
+}
+
+// The calls of that name on the plot, or the message's writes.
+std::vector<std::size_t> calls_named(const std::vector<system_call>& calls, const plot_view& view,
+                                     const std::string& name)
+{
+    if (name == "write")
+        return view.messages;
+    std::vector<std::size_t> named;
+    for (const std::size_t i : view.on_plot)
+        if (calls[i].name == name)
+            named.push_back(i);
+    return named;
+}
+
+// The signal mask is not on the plot, so the whole run is traced, the
+// loader's calls too: a run with nothing made up says where the program's
+// own calls come among them.
+std::vector<std::string> interrupt_the_signal_mask(const std::string& strace,
+                                                   const std::string& call, const fs::path& log)
+{
+    scratch_dir dry;
+    write_file(dry / "plot.prn", plot);
+    const fs::path dry_log = dry / "calls.log";
+    std::vector<std::string> argv = {strace, "-o", dry_log.string()};
+    argv.insert(argv.end(), std::begin(strace_log_options), std::end(strace_log_options));
+    argv.insert(argv.end(), {tarvek_program().string(), "plot.prn"});
+    const child_result made = run_child(argv, dry.path());
+    EXPECT_EQ(made.status, 0) << made.err;
+    const std::vector<system_call> calls = parse_strace_log(read_file(dry_log));
+    const plot_view view = view_of(calls, "plot.prn");
+    std::size_t mask = calls.size();
+    for (std::size_t i = 0; i < view.open && i < calls.size(); ++i)
+        if (calls[i].name == "rt_sigprocmask")
+            mask = i;
+    const std::vector<std::size_t> targets = calls_named(calls, view, call);
+    if (mask == calls.size() || targets.empty()) {
+        ADD_FAILURE() << "no signal mask set before the plot's open, or no " << call
+                      << " on it: " << names_of(calls);
+        return {};
+    }
+    argv = {strace, "-o", log.string()};
+    argv.insert(argv.end(), std::begin(strace_log_options), std::end(strace_log_options));
+    argv.insert(argv.end(),
+                {"-e", "inject=rt_sigprocmask:error=EINTR:when=" + std::to_string(ordinal(calls, mask)),
+                 "-e", "inject=" + call + ":retval=0:when=" + std::to_string(ordinal(calls, targets[0])),
+                 tarvek_program().string()});
+    return argv;
+}
+
+// With standard input and error closed the plot takes descriptor 0 (2
+// under qemu-user-static), moves, and closes the low one.  Traced on the
+// plot alone, strace counts only the plot's calls.
+std::vector<std::string> interrupt_the_low_close(const std::string& strace,
+                                                 const std::string& call, const fs::path& log)
+{
+    std::vector<std::string> argv = {strace, "-o", log.string()};
+    argv.insert(argv.end(), std::begin(strace_log_options), std::end(strace_log_options));
+    argv.insert(argv.end(), {"-P", "plot.prn", "-e", "inject=close:error=EINTR:when=1", "-e",
+                             "inject=" + call + ":retval=0:when=1", "/bin/sh", "-c",
+                             "exec \"$0\" \"$@\" <&- 2>&-", tarvek_program().string()});
+    return argv;
+}
+
+class StaleInterruption : public testing::TestWithParam<stale_interruption> {};
+
+// Kills: posix/read-retried-on-nothing-after-eintr,
+// posix/write-retried-on-nothing-after-eintr,
+// posix/message-retried-on-nothing-after-eintr (each loop's "< 0 && errno
+// == EINTR" turned "< 1 && errno == EINTR").
+TEST_P(StaleInterruption, IsNoReasonToTryAgain)
+{
+    TOOL_OR_SKIP(strace, "strace");
+    TOOL_OR_SKIP(timeout, "timeout");
+    const stale_interruption& c = GetParam();
+    if (c.interrupted == ignored_call::signal_mask && program_is_emulated)
+        GTEST_SKIP() << "under qemu-user-static the emulator keeps the program's signal mask "
+                        "itself: a failure strace makes of its own call never reaches the program";
+    const fs::path log = fs::temp_directory_path() / ("tarvek-strace-" + std::to_string(getpid()));
+    process_case run = {c.title, {{"plot.prn", plot}}, {}, {"plot.prn"}, c.said("plot.prn"),
+                        c.status, {}};
+    if (c.plot_after != plot)
+        run.changed = {{"plot.prn", c.plot_after}};
+    check_case(run, [&](const scratch_dir&) {
+        std::vector<std::string> argv = {timeout, "10"};
+        const std::vector<std::string> traced =
+            c.interrupted == ignored_call::signal_mask
+                ? interrupt_the_signal_mask(strace, c.call, log)
+                : interrupt_the_low_close(strace, c.call, log);
+        argv.insert(argv.end(), traced.begin(), traced.end());
+        return argv;
+    });
+    const std::vector<system_call> calls = parse_strace_log(read_file(log));
+    fs::remove(log);
+    const plot_view view = view_of(calls, "plot.prn");
+    const char* const ignored =
+        c.interrupted == ignored_call::signal_mask ? "rt_sigprocmask" : "close";
+    std::size_t failed = calls.size();
+    for (std::size_t i = 0; i < calls.size() && failed == calls.size(); ++i)
+        if (calls[i].name == ignored && calls[i].result == -1)
+            failed = i;
+    EXPECT_LT(failed, calls.size()) << "no " << ignored << " failed: " << names_of(calls);
+    std::string made;
+    for (const std::size_t i : calls_named(calls, view, c.call))
+        made += (made.empty() ? "" : " ") + count_offset_result(calls[i]);
+    EXPECT_EQ(made, c.calls) << names_of(calls);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Posix, StaleInterruption,
+    testing::Values(
+        stale_interruption{"MaskThenReadGivesNothing", ignored_call::signal_mask, "pread64", 1,
+                           not_fixable, plot, "14@0=0"},
+        stale_interruption{"MaskThenWriteTakesNothing", ignored_call::signal_mask, "pwrite64", 1,
+                           write_failed, plot, "14@0=0"},
+        stale_interruption{"MaskThenMessageTakesNothing", ignored_call::signal_mask, "write", 0,
+                           nothing, fixed_plot, "20=0"},
+        stale_interruption{"CloseThenReadGivesNothing", ignored_call::low_descriptor_close,
+                           "pread64", 1, not_fixable, plot, "14@0=0"},
+        stale_interruption{"CloseThenWriteTakesNothing", ignored_call::low_descriptor_close,
+                           "pwrite64", 1, write_failed, plot, "14@0=0"}),
     [](const auto& test) { return std::string(test.param.title); });
 
 }  // namespace
