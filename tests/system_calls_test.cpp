@@ -406,11 +406,37 @@ INSTANTIATE_TEST_SUITE_P(
 // takes nothing, and never an interruption to try again.  The failed call
 // is the signal mask the program sets, or the close of the standard
 // descriptor the plot took before it moved above it.
-enum class ignored_call { signal_mask, low_descriptor_close };
+struct ignored_call {
+    const char* title;
+    const char* redirections;  // of the shell that becomes strace
+    // Where it is in a run with nothing made up, or calls.size().
+    std::size_t (*in)(const std::vector<system_call>& calls, const plot_view& view);
+};
+
+std::size_t signal_mask(const std::vector<system_call>& calls, const plot_view& view)
+{
+    std::size_t mask = calls.size();
+    for (std::size_t i = 0; i < view.open && i < calls.size(); ++i)
+        if (calls[i].name == "rt_sigprocmask")
+            mask = i;
+    return mask;
+}
+
+// With standard input and error closed the plot takes descriptor 0 (2
+// under qemu-user-static), moves above 2, and closes the low one.
+std::size_t low_descriptor_close(const std::vector<system_call>& calls, const plot_view& view)
+{
+    const bool moved = view.open < calls.size() && calls[view.open].result <= 2 &&
+                       view.on_plot.size() >= 3;
+    return moved ? view.on_plot[2] : calls.size();
+}
+
+const ignored_call mask_set = {"the signal mask", "", signal_mask};
+const ignored_call low_close = {"the low descriptor's close", "<&- 2>&-", low_descriptor_close};
 
 struct stale_interruption {
     const char* title;
-    ignored_call interrupted;
+    const ignored_call* interrupted;
     const char* call;  // as strace names the call that moves nothing
     int status;
     std::string (*said)(const std::string&);
@@ -419,11 +445,6 @@ struct stale_interruption {
 };
 
 void PrintTo(const stale_interruption& c, std::ostream* os) { *os << c.title; }
-
-// Quiet also about a relative path given to -P, which it resolves.
-const std::string strace_log_options[] = {"--quiet=attach,personality,exit,path-resolution",
-                                          "-xx", "-s", "65536", "-E",
-                                          "ASAN_OPTIONS=detect_leaks=0"};
 
 // strace's when= counts a process's calls of one name from its start: the
 // place of calls[at] among those.
@@ -449,53 +470,43 @@ std::vector<std::size_t> calls_named(const std::vector<system_call>& calls, cons
     return named;
 }
 
-// The signal mask is not on the plot, so the whole run is traced, the
-// loader's calls too: a run with nothing made up says where the program's
-// own calls come among them.
-std::vector<std::string> interrupt_the_signal_mask(const std::string& strace,
-                                                   const std::string& call, const fs::path& log)
+// The shell closes what the case says and becomes strace, whose log is
+// closed on exec: the log holds the program's calls alone, the loader's
+// among them.
+std::vector<std::string> traced_run(const std::string& strace, const stale_interruption& c,
+                                    const fs::path& log, const std::vector<std::string>& injects)
 {
-    scratch_dir dry;
-    write_file(dry / "plot.prn", plot);
-    const fs::path dry_log = dry / "calls.log";
-    std::vector<std::string> argv = {strace, "-o", dry_log.string()};
-    argv.insert(argv.end(), std::begin(strace_log_options), std::end(strace_log_options));
-    argv.insert(argv.end(), {tarvek_program().string(), "plot.prn"});
-    const child_result made = run_child(argv, dry.path());
-    EXPECT_EQ(made.status, 0) << made.err;
-    const std::vector<system_call> calls = parse_strace_log(read_file(dry_log));
-    const plot_view view = view_of(calls, "plot.prn");
-    std::size_t mask = calls.size();
-    for (std::size_t i = 0; i < view.open && i < calls.size(); ++i)
-        if (calls[i].name == "rt_sigprocmask")
-            mask = i;
-    const std::vector<std::size_t> targets = calls_named(calls, view, call);
-    if (mask == calls.size() || targets.empty()) {
-        ADD_FAILURE() << "no signal mask set before the plot's open, or no " << call
-                      << " on it: " << names_of(calls);
-        return {};
-    }
-    argv = {strace, "-o", log.string()};
-    argv.insert(argv.end(), std::begin(strace_log_options), std::end(strace_log_options));
-    argv.insert(argv.end(),
-                {"-e", "inject=rt_sigprocmask:error=EINTR:when=" + std::to_string(ordinal(calls, mask)),
-                 "-e", "inject=" + call + ":retval=0:when=" + std::to_string(ordinal(calls, targets[0])),
-                 tarvek_program().string()});
+    std::vector<std::string> argv = {
+        "/bin/sh", "-c", std::string("exec \"$0\" \"$@\" ") + c.interrupted->redirections, strace,
+        "-qq", "-xx", "-s", "65536", "-o", log.string(), "-E", "ASAN_OPTIONS=detect_leaks=0"};
+    argv.insert(argv.end(), injects.begin(), injects.end());
+    argv.push_back(tarvek_program().string());
     return argv;
 }
 
-// With standard input and error closed the plot takes descriptor 0 (2
-// under qemu-user-static), moves, and closes the low one.  Traced on the
-// plot alone, strace counts only the plot's calls.
-std::vector<std::string> interrupt_the_low_close(const std::string& strace,
-                                                 const std::string& call, const fs::path& log)
+// A run with nothing made up says where the calls come in the program's
+// run: the interrupted one, and the first of those that move nothing.
+std::vector<std::string> made_up_calls(const std::string& strace, const stale_interruption& c)
 {
-    std::vector<std::string> argv = {strace, "-o", log.string()};
-    argv.insert(argv.end(), std::begin(strace_log_options), std::end(strace_log_options));
-    argv.insert(argv.end(), {"-P", "plot.prn", "-e", "inject=close:error=EINTR:when=1", "-e",
-                             "inject=" + call + ":retval=0:when=1", "/bin/sh", "-c",
-                             "exec \"$0\" \"$@\" <&- 2>&-", tarvek_program().string()});
-    return argv;
+    scratch_dir dry;
+    write_file(dry / "plot.prn", plot);
+    std::vector<std::string> argv = traced_run(strace, c, dry / "calls.log", {});
+    argv.push_back("plot.prn");
+    const child_result made = run_child(argv, dry.path());
+    EXPECT_EQ(made.status, 0) << made.err;
+    const std::vector<system_call> calls = parse_strace_log(read_file(dry / "calls.log"));
+    const plot_view view = view_of(calls, "plot.prn");
+    const std::size_t interrupted = c.interrupted->in(calls, view);
+    const std::vector<std::size_t> targets = calls_named(calls, view, c.call);
+    if (interrupted == calls.size() || targets.empty()) {
+        ADD_FAILURE() << "no " << c.interrupted->title << " or no " << c.call << ": "
+                      << names_of(calls);
+        return {};
+    }
+    return {"-e", "inject=" + calls[interrupted].name +
+                      ":error=EINTR:when=" + std::to_string(ordinal(calls, interrupted)),
+            "-e", "inject=" + std::string(c.call) +
+                      ":retval=0:when=" + std::to_string(ordinal(calls, targets[0]))};
 }
 
 class StaleInterruption : public testing::TestWithParam<stale_interruption> {};
@@ -509,33 +520,27 @@ TEST_P(StaleInterruption, IsNoReasonToTryAgain)
     TOOL_OR_SKIP(strace, "strace");
     TOOL_OR_SKIP(timeout, "timeout");
     const stale_interruption& c = GetParam();
-    if (c.interrupted == ignored_call::signal_mask && program_is_emulated)
+    if (c.interrupted == &mask_set && program_is_emulated)
         GTEST_SKIP() << "under qemu-user-static the emulator keeps the program's signal mask "
                         "itself: a failure strace makes of its own call never reaches the program";
+    const std::vector<std::string> injects = made_up_calls(strace, c);
+    ASSERT_FALSE(injects.empty());
     const fs::path log = fs::temp_directory_path() / ("tarvek-strace-" + std::to_string(getpid()));
     process_case run = {c.title, {{"plot.prn", plot}}, {}, {"plot.prn"}, c.said("plot.prn"),
                         c.status, {}};
     if (c.plot_after != plot)
         run.changed = {{"plot.prn", c.plot_after}};
     check_case(run, [&](const scratch_dir&) {
-        std::vector<std::string> argv = {timeout, "10"};
-        const std::vector<std::string> traced =
-            c.interrupted == ignored_call::signal_mask
-                ? interrupt_the_signal_mask(strace, c.call, log)
-                : interrupt_the_low_close(strace, c.call, log);
-        argv.insert(argv.end(), traced.begin(), traced.end());
+        std::vector<std::string> argv = traced_run(strace, c, log, injects);
+        argv.insert(argv.begin(), {timeout, "10"});
         return argv;
     });
     const std::vector<system_call> calls = parse_strace_log(read_file(log));
     fs::remove(log);
     const plot_view view = view_of(calls, "plot.prn");
-    const char* const ignored =
-        c.interrupted == ignored_call::signal_mask ? "rt_sigprocmask" : "close";
-    std::size_t failed = calls.size();
-    for (std::size_t i = 0; i < calls.size() && failed == calls.size(); ++i)
-        if (calls[i].name == ignored && calls[i].result == -1)
-            failed = i;
-    EXPECT_LT(failed, calls.size()) << "no " << ignored << " failed: " << names_of(calls);
+    const std::size_t interrupted = c.interrupted->in(calls, view);
+    ASSERT_LT(interrupted, calls.size()) << names_of(calls);
+    EXPECT_EQ(calls[interrupted].result, -1) << c.interrupted->title << " was not interrupted";
     std::string made;
     for (const std::size_t i : calls_named(calls, view, c.call))
         made += (made.empty() ? "" : " ") + count_offset_result(calls[i]);
@@ -545,16 +550,17 @@ TEST_P(StaleInterruption, IsNoReasonToTryAgain)
 INSTANTIATE_TEST_SUITE_P(
     Posix, StaleInterruption,
     testing::Values(
-        stale_interruption{"MaskThenReadGivesNothing", ignored_call::signal_mask, "pread64", 1,
-                           not_fixable, plot, "14@0=0"},
-        stale_interruption{"MaskThenWriteTakesNothing", ignored_call::signal_mask, "pwrite64", 1,
-                           write_failed, plot, "14@0=0"},
-        stale_interruption{"MaskThenMessageTakesNothing", ignored_call::signal_mask, "write", 0,
-                           nothing, fixed_plot, "20=0"},
-        stale_interruption{"CloseThenReadGivesNothing", ignored_call::low_descriptor_close,
-                           "pread64", 1, not_fixable, plot, "14@0=0"},
-        stale_interruption{"CloseThenWriteTakesNothing", ignored_call::low_descriptor_close,
-                           "pwrite64", 1, write_failed, plot, "14@0=0"}),
+        stale_interruption{"MaskThenReadGivesNothing", &mask_set, "pread64", 1, not_fixable,
+                           plot, "14@0=0"},
+        stale_interruption{"MaskThenWriteTakesNothing", &mask_set, "pwrite64", 1, write_failed,
+                           plot, "14@0=0"},
+        stale_interruption{"MaskThenMessageTakesNothing", &mask_set, "write", 0, nothing,
+                           fixed_plot, "20=0"},
+        stale_interruption{"CloseThenReadGivesNothing", &low_close, "pread64", 1, not_fixable,
+                           plot, "14@0=0"},
+        stale_interruption{"CloseThenWriteTakesNothing", &low_close, "pwrite64", 1, write_failed,
+                           plot, "14@0=0"},
+        stale_interruption{"CloseThenMessageTakesNothing", &low_close, "write", 0, nothing,
+                           fixed_plot, "20=0"}),
     [](const auto& test) { return std::string(test.param.title); });
-
 }  // namespace
