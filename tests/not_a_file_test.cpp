@@ -240,8 +240,8 @@ std::string poke_for(unsigned long magic, const std::string& probed)
 
 class PseudoFileSystem : public testing::TestWithParam<pseudo_file_system> {};
 
-// Kills: posix/proc-forgotten, posix/sysfs-forgotten, and for each of the
-// ten numbers its own slip, the number made 0 or dropped.
+// Kills: posix/proc-forgotten, posix/sysfs-forgotten, and the same slip for
+// each other number of the list, dropped or made 0: each row its own.
 TEST_P(PseudoFileSystem, IsRejectedUnreadAndUnwritten)
 {
     TOOL_OR_SKIP(strace, "strace");

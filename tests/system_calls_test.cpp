@@ -249,7 +249,7 @@ TEST(RefusedOpen, IsTheOnlyCallBeforeTheMessage)
     write_file(scratch / "plot.prn", plot);
     fs::permissions(scratch / "plot.prn",
                     fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    // A copy that nobody can reach wherever the build is.
+    // A copy the user nobody can reach, wherever the build is.
     fs::copy_file(tarvek_program(), scratch / ".tarvek");
     argv.insert(argv.end(), {(scratch / ".tarvek").string(), "plot.prn"});
     const child_result result = run_child(argv, scratch.path());
@@ -486,12 +486,12 @@ std::vector<std::string> traced_run(const std::string& strace, const stale_inter
 
 // A run with nothing made up says where the calls come in the program's
 // run: the interrupted one, and the first of those that move nothing.
-std::vector<std::string> made_up_calls(const std::string& strace, const stale_interruption& c)
+std::vector<std::string> injections_for(const std::string& strace, const stale_interruption& c)
 {
     scratch_dir dry;
     write_file(dry / "plot.prn", plot);
     std::vector<std::string> argv = traced_run(strace, c, dry / "calls.log", {});
-    argv.push_back("plot.prn");
+    argv.emplace_back("plot.prn");
     const child_result made = run_child(argv, dry.path());
     EXPECT_EQ(made.status, 0) << made.err;
     const std::vector<system_call> calls = parse_strace_log(read_file(dry / "calls.log"));
@@ -523,7 +523,7 @@ TEST_P(StaleInterruption, IsNoReasonToTryAgain)
     if (c.interrupted == &mask_set && program_is_emulated)
         GTEST_SKIP() << "under qemu-user-static the emulator keeps the program's signal mask "
                         "itself: a failure strace makes of its own call never reaches the program";
-    const std::vector<std::string> injects = made_up_calls(strace, c);
+    const std::vector<std::string> injects = injections_for(strace, c);
     ASSERT_FALSE(injects.empty());
     const fs::path log = fs::temp_directory_path() / ("tarvek-strace-" + std::to_string(getpid()));
     process_case run = {c.title, {{"plot.prn", plot}}, {}, {"plot.prn"}, c.said("plot.prn"),
@@ -563,4 +563,5 @@ INSTANTIATE_TEST_SUITE_P(
         stale_interruption{"CloseThenMessageTakesNothing", &low_close, "write", 0, nothing,
                            fixed_plot, "20=0"}),
     [](const auto& test) { return std::string(test.param.title); });
+
 }  // namespace
