@@ -90,6 +90,19 @@ std::string names_of(const std::vector<system_call>& calls)
     return names_of(calls, all);
 }
 
+// What a launcher (a shell, setpriv) did before it became the program is
+// none of the program's: its calls are those after the last execve.
+std::vector<system_call> the_programs_calls(const std::string& log)
+{
+    std::vector<system_call> calls = parse_strace_log(log);
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < calls.size(); ++i)
+        if (calls[i].name == "execve")
+            start = i + 1;
+    calls.erase(calls.begin(), calls.begin() + static_cast<long>(start));
+    return calls;
+}
+
 // The open's flags, but O_LARGEFILE, which a 32-bit C library adds.
 std::set<std::string> open_flags(const system_call& open)
 {
@@ -169,12 +182,7 @@ void expect_the_jobs_calls_alone(const std::string& strace, const plot_kind_case
          std::string("exec \"$0\" \"$@\" ") + closing.redirections, tarvek_program().string(),
          name},
         scratch.path());
-    std::vector<system_call> calls = parse_strace_log(read_file(log));
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < calls.size(); ++i)
-        if (calls[i].name == "execve")
-            start = i + 1;
-    calls.erase(calls.begin(), calls.begin() + static_cast<long>(start));
+    const std::vector<system_call> calls = the_programs_calls(read_file(log));
 
     const bool output_closed = closing.output_closed;
     EXPECT_EQ(result.status, kind.status) << result.err;
@@ -259,12 +267,7 @@ TEST(RefusedOpen, IsTheOnlyCallBeforeTheMessage)
     EXPECT_EQ(read_file(scratch / "plot.prn"), plot);
 
     const std::string log = read_file(scratch / "calls.log");
-    std::vector<system_call> calls = parse_strace_log(log);
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < calls.size(); ++i)
-        if (calls[i].name == "execve")
-            start = i + 1;
-    calls.erase(calls.begin(), calls.begin() + static_cast<long>(start));
+    const std::vector<system_call> calls = the_programs_calls(log);
     const plot_view view = view_of(calls, "plot.prn");
     ASSERT_LT(view.open, calls.size()) << "no open of plot.prn: " << names_of(calls);
     const std::size_t open_line = log.find("\"plot.prn\", O_RDWR");
