@@ -1,8 +1,9 @@
 // The program as the kernel sees it, under strace: the open and its flags,
 // the descriptor the plot gets, every call made on the plot and the one
 // write of the message, for a fix and for each kind of rejection, with the
-// standard descriptors open or closed; and the layer's loops, met with the
-// interrupted, empty and short calls that strace makes up.
+// standard descriptors open or closed, and for an open refused for good;
+// and the layer's loops, met with the interrupted, empty and short calls
+// that strace makes up, also with errno left at EINTR by an earlier call.
 #include <gtest/gtest.h>
 
 #include <functional>
