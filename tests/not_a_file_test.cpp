@@ -11,6 +11,7 @@
 
 #include <windows.h>
 #else
+#include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
 
@@ -64,6 +65,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test) { return std::string(test.param.title); });
 
 #else
+namespace fs = std::filesystem;
+
 const std::string plot = quattro + plot_body;
 
 // Whatever is not a regular file could wait for bytes forever or hand out
@@ -176,6 +179,114 @@ TEST(PseudoFile, ProcFileIsNotRead)
 {
     expect_pseudo_file_not_read({"/proc/cmdline", "/proc/config.gz", "/proc/bus/pci/00/00.0"});
 }
+
+// Every kernel file system of settings and reports, made up: a plot on
+// disk whose fstatfs strace makes report the file system's number.  The
+// number is the first field of what fstatfs fills in, as wide as a long on
+// most machines and 32 bits on others, in the machine's byte order; strace
+// sees the system's own call, which under qemu-user-static is the build
+// machine's.  A run that pokes 01 02 03 04 there says how those bytes read.
+struct pseudo_file_system {
+    const char* title;
+    unsigned long magic;
+};
+
+void PrintTo(const pseudo_file_system& f, std::ostream* os) { *os << f.title; }
+
+// fstatfs(fd, buffer) or fstatfs64(fd, size, buffer), each poked alike.
+std::vector<std::string> poking_fstatfs(const std::string& bytes)
+{
+    return {"-e", "inject=fstatfs:poke_exit=@arg2=" + bytes,
+            "-e", "inject=?fstatfs64:poke_exit=@arg3=" + bytes};
+}
+
+std::string f_type_in(const std::string& trace)
+{
+    const std::size_t at = trace.find("f_type=");
+    return at == std::string::npos ? "" : trace.substr(at + 7, trace.find(',', at) - at - 7);
+}
+
+// How strace shows the file system's type once 01 02 03 04 is poked there.
+std::string probed_f_type(const std::string& strace)
+{
+    scratch_dir probe;
+    write_file(probe / "plot.prn", plot);
+    std::vector<std::string> argv = {strace, "-qq", "-X", "raw", "-o", "calls.log", "-P",
+                                     "plot.prn", "-e", "trace=fstatfs,?fstatfs64"};
+    const std::vector<std::string> poke = poking_fstatfs("01020304");
+    argv.insert(argv.end(), poke.begin(), poke.end());
+    argv.insert(argv.end(), {"-E", "ASAN_OPTIONS=detect_leaks=0", tarvek_program().string(),
+                             "plot.prn"});
+    run_child(argv, probe.path());
+    return f_type_in(read_file(probe / "calls.log"));
+}
+
+// The four bytes to poke for the number, or nothing if the probe shows the
+// file system's type elsewhere.
+std::string poke_for(unsigned long magic, const std::string& probed)
+{
+    const char* const digits = "0123456789abcdef";
+    std::string bytes;
+    for (int byte = 0; byte < 4; ++byte) {
+        const int shift =
+            probed == "0x4030201" ? 8 * byte : probed == "0x1020304" ? 24 - 8 * byte : -1;
+        if (shift < 0)
+            return "";
+        const unsigned long value = (magic >> shift) & 0xffUL;
+        bytes += {digits[value >> 4], digits[value & 15]};
+    }
+    return bytes;
+}
+
+class PseudoFileSystem : public testing::TestWithParam<pseudo_file_system> {};
+
+// Kills: posix/proc-forgotten, posix/sysfs-forgotten, and the same slip for
+// each other number of the list, dropped or made 0: each row its own.
+TEST_P(PseudoFileSystem, IsRejectedUnreadAndUnwritten)
+{
+    TOOL_OR_SKIP(strace, "strace");
+    const pseudo_file_system& f = GetParam();
+    static const std::string probed = probed_f_type(strace);
+    const std::string bytes = poke_for(f.magic, probed);
+    if (bytes.empty())
+        GTEST_SKIP() << "strace shows the file system's type, poked with 01 02 03 04, as '"
+                     << probed << "': neither byte order of 32 bits at the start of what fstatfs "
+                                  "fills in";
+    const fs::path log = fs::temp_directory_path() / ("tarvek-strace-" + std::to_string(getpid()));
+    const process_case c = {f.title, {{"plot.prn", plot}}, {}, {"plot.prn"},
+                            not_fixable("plot.prn"), 1, {}};
+    check_case(c, [&](const scratch_dir& scratch) {
+        std::vector<std::string> argv = {strace, "-qq", "-X", "raw", "-o", log.string(), "-P",
+                                         (scratch / "plot.prn").string()};
+        const std::vector<std::string> poke = poking_fstatfs(bytes);
+        argv.insert(argv.end(), poke.begin(), poke.end());
+        argv.insert(argv.end(), {"-E", "ASAN_OPTIONS=detect_leaks=0", tarvek_program().string()});
+        return argv;
+    });
+    const std::string trace = read_file(log);
+    fs::remove(log);
+    char number[32];
+    std::snprintf(number, sizeof number, "%#lx", f.magic);
+    EXPECT_EQ(f_type_in(trace), number) << "the poke missed: " << trace;
+    for (const system_call& call : parse_strace_log(trace))
+        EXPECT_TRUE(call.name.find("read") == std::string::npos &&
+                    call.name.find("write") == std::string::npos)
+            << call.name << "(" << call.args << ")";
+}
+
+// The kernel's own numbers (linux/magic.h), written out again here.
+INSTANTIATE_TEST_SUITE_P(
+    Linux, PseudoFileSystem,
+    testing::Values(pseudo_file_system{"Proc", 0x9fa0}, pseudo_file_system{"Sysfs", 0x62656572},
+                    pseudo_file_system{"Debugfs", 0x64626720},
+                    pseudo_file_system{"Tracefs", 0x74726163},
+                    pseudo_file_system{"Securityfs", 0x73636673},
+                    pseudo_file_system{"Configfs", 0x62656570},
+                    pseudo_file_system{"Cgroup", 0x27e0eb},
+                    pseudo_file_system{"Cgroup2", 0x63677270},
+                    pseudo_file_system{"Efivarfs", 0xde5e81e4},
+                    pseudo_file_system{"Bpf", 0xcafe4a11}),
+    [](const auto& test) { return std::string(test.param.title); });
 
 TEST(SpecialFiles, TerminalIsRejectedWithoutWaitingForTyping)
 {

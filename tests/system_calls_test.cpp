@@ -1,8 +1,9 @@
 // The program as the kernel sees it, under strace: the open and its flags,
 // the descriptor the plot gets, every call made on the plot and the one
 // write of the message, for a fix and for each kind of rejection, with the
-// standard descriptors open or closed; and the layer's loops, met with the
-// interrupted, empty and short calls that strace makes up.
+// standard descriptors open or closed, and for an open refused for good;
+// and the layer's loops, met with the interrupted, empty and short calls
+// that strace makes up, also with errno left at EINTR by an earlier call.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -10,6 +11,7 @@
 #include <sstream>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "process_case.h"
 #include "strace_log.h"
@@ -49,6 +51,12 @@ plot_view view_of(const std::vector<system_call>& calls, const std::string& name
             view.on_plot.push_back(i);
             continue;
         }
+        // A call that names the plot again, such as a second look at a
+        // refused one, is a call on it too.
+        if (view.open < i && quoted_bytes(call, true) == name) {
+            view.on_plot.push_back(i);
+            continue;
+        }
         if (view.open == calls.size() || view.descriptor < 0 ||
             first_argument(call) != view.descriptor)
             continue;
@@ -81,6 +89,19 @@ std::string names_of(const std::vector<system_call>& calls)
     for (std::size_t i = 0; i < calls.size(); ++i)
         all[i] = i;
     return names_of(calls, all);
+}
+
+// What a launcher (a shell, setpriv) did before it became the program is
+// none of the program's: its calls are those after the last execve.
+std::vector<system_call> the_programs_calls(const std::string& log)
+{
+    std::vector<system_call> calls = parse_strace_log(log);
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < calls.size(); ++i)
+        if (calls[i].name == "execve")
+            start = i + 1;
+    calls.erase(calls.begin(), calls.begin() + static_cast<long>(start));
+    return calls;
 }
 
 // The open's flags, but O_LARGEFILE, which a 32-bit C library adds.
@@ -162,12 +183,7 @@ void expect_the_jobs_calls_alone(const std::string& strace, const plot_kind_case
          std::string("exec \"$0\" \"$@\" ") + closing.redirections, tarvek_program().string(),
          name},
         scratch.path());
-    std::vector<system_call> calls = parse_strace_log(read_file(log));
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < calls.size(); ++i)
-        if (calls[i].name == "execve")
-            start = i + 1;
-    calls.erase(calls.begin(), calls.begin() + static_cast<long>(start));
+    const std::vector<system_call> calls = the_programs_calls(read_file(log));
 
     const bool output_closed = closing.output_closed;
     EXPECT_EQ(result.status, kind.status) << result.err;
@@ -221,6 +237,48 @@ TEST_P(SystemCalls, OnThePlotAndTheOutputAreTheJobsAlone)
 
 INSTANTIATE_TEST_SUITE_P(EveryKind, SystemCalls, testing::ValuesIn(plot_kinds),
                          [](const auto& test) { return std::string(test.param.title); });
+
+// An open refused for good (here EACCES, which is above EAGAIN, a lease's
+// refusal) is the one call on the plot: no second look at the name, no
+// second open, and then the message.  Refused for real: the plot is
+// read-only, and root, who may write it all the same, runs the program as
+// nobody.
+// Kills: posix/open-retried-after-any-error-above-eagain (errno ==
+// EWOULDBLOCK turned errno >= EWOULDBLOCK).
+TEST(RefusedOpen, IsTheOnlyCallBeforeTheMessage)
+{
+    TOOL_OR_SKIP(strace, "strace");
+    std::vector<std::string> argv = {strace, "-qq", "-o", "calls.log", "-E",
+                                     "ASAN_OPTIONS=detect_leaks=0"};
+    if (geteuid() == 0) {
+        TOOL_OR_SKIP(setpriv, "setpriv");
+        argv.insert(argv.end(), {setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"});
+    }
+    scratch_dir scratch;
+    write_file(scratch / "plot.prn", plot);
+    fs::permissions(scratch / "plot.prn",
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    // A copy the user nobody can reach, wherever the build is.
+    fs::copy_file(tarvek_program(), scratch / ".tarvek");
+    argv.insert(argv.end(), {(scratch / ".tarvek").string(), "plot.prn"});
+    const child_result result = run_child(argv, scratch.path());
+    EXPECT_EQ(result.out, open_failed("plot.prn"));
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(read_file(scratch / "plot.prn"), plot);
+
+    const std::string log = read_file(scratch / "calls.log");
+    const std::vector<system_call> calls = the_programs_calls(log);
+    const plot_view view = view_of(calls, "plot.prn");
+    ASSERT_LT(view.open, calls.size()) << "no open of plot.prn: " << names_of(calls);
+    const std::size_t open_line = log.find("\"plot.prn\", O_RDWR");
+    ASSERT_NE(open_line, std::string::npos) << log;
+    EXPECT_EQ(log.compare(log.find(" = ", open_line), 12, " = -1 EACCES"), 0)
+        << "the open was not refused so: " << log.substr(open_line, 120);
+    std::vector<std::size_t> seen = view.on_plot;
+    seen.insert(seen.end(), view.messages.begin(), view.messages.end());
+    EXPECT_EQ(names_of(calls, seen), "open write");
+}
 
 // How much a read or write moved, and what it returned: "14@0=14" for 14
 // bytes at offset 0; "20=20" for the 20 bytes of a message, which names
@@ -344,6 +402,170 @@ INSTANTIATE_TEST_SUITE_P(
         made_up_call{"MessageStopsShort", "write", "retval=5:when=1", 0,
                      success_but_five, fixed_plot, "20=5 15=15",
                      success_message.substr(5)}),
+    [](const auto& test) { return std::string(test.param.title); });
+
+// A call the program lets fail, because nothing it decides hangs on it,
+// leaves errno at EINTR; a later call that moves nothing then reports the
+// end of the plot, a write the disk took nothing of, or an output that
+// takes nothing, and never an interruption to try again.  The failed call
+// is the signal mask the program sets, or the close of the standard
+// descriptor the plot took before it moved above it.
+struct ignored_call {
+    const char* title;
+    const char* redirections;  // of the shell that becomes strace
+    // Where it is in a run with nothing made up, or calls.size().
+    std::size_t (*in)(const std::vector<system_call>& calls, const plot_view& view);
+};
+
+std::size_t signal_mask(const std::vector<system_call>& calls, const plot_view& view)
+{
+    std::size_t mask = calls.size();
+    for (std::size_t i = 0; i < view.open && i < calls.size(); ++i)
+        if (calls[i].name == "rt_sigprocmask")
+            mask = i;
+    return mask;
+}
+
+// With standard input and error closed the plot takes descriptor 0 (2
+// under qemu-user-static), moves above 2, and closes the low one.
+std::size_t low_descriptor_close(const std::vector<system_call>& calls, const plot_view& view)
+{
+    const bool moved = view.open < calls.size() && calls[view.open].result <= 2 &&
+                       view.on_plot.size() >= 3;
+    return moved ? view.on_plot[2] : calls.size();
+}
+
+const ignored_call mask_set = {"the signal mask", "", signal_mask};
+const ignored_call low_close = {"the low descriptor's close", "<&- 2>&-", low_descriptor_close};
+
+struct stale_interruption {
+    const char* title;
+    const ignored_call* interrupted;
+    const char* call;  // as strace names the call that moves nothing
+    int status;
+    std::string (*said)(const std::string&);
+    std::string plot_after;
+    const char* calls;  // each call of its kind, as count_offset_result gives it
+};
+
+void PrintTo(const stale_interruption& c, std::ostream* os) { *os << c.title; }
+
+// strace's when= counts a process's calls of one name from its start: the
+// place of calls[at] among those.
+std::size_t ordinal(const std::vector<system_call>& calls, std::size_t at)
+{
+    std::size_t same = 1;
+    for (std::size_t i = 0; i < at; ++i)
+        if (calls[i].name == calls[at].name)
+            ++same;
+    return same;
+}
+
+// The calls of that name on the plot, or the message's writes.
+std::vector<std::size_t> calls_named(const std::vector<system_call>& calls, const plot_view& view,
+                                     const std::string& name)
+{
+    if (name == "write")
+        return view.messages;
+    std::vector<std::size_t> named;
+    for (const std::size_t i : view.on_plot)
+        if (calls[i].name == name)
+            named.push_back(i);
+    return named;
+}
+
+// The shell closes what the case says and becomes strace, whose log is
+// closed on exec: the log holds the program's calls alone, the loader's
+// among them.
+std::vector<std::string> traced_run(const std::string& strace, const stale_interruption& c,
+                                    const fs::path& log, const std::vector<std::string>& injects)
+{
+    std::vector<std::string> argv = {
+        "/bin/sh", "-c", std::string("exec \"$0\" \"$@\" ") + c.interrupted->redirections, strace,
+        "-qq", "-xx", "-s", "65536", "-o", log.string(), "-E", "ASAN_OPTIONS=detect_leaks=0"};
+    argv.insert(argv.end(), injects.begin(), injects.end());
+    argv.push_back(tarvek_program().string());
+    return argv;
+}
+
+// A run with nothing made up says where the calls come in the program's
+// run: the interrupted one, and the first of those that move nothing.
+std::vector<std::string> injections_for(const std::string& strace, const stale_interruption& c)
+{
+    scratch_dir dry;
+    write_file(dry / "plot.prn", plot);
+    std::vector<std::string> argv = traced_run(strace, c, dry / "calls.log", {});
+    argv.emplace_back("plot.prn");
+    const child_result made = run_child(argv, dry.path());
+    EXPECT_EQ(made.status, 0) << made.err;
+    const std::vector<system_call> calls = parse_strace_log(read_file(dry / "calls.log"));
+    const plot_view view = view_of(calls, "plot.prn");
+    const std::size_t interrupted = c.interrupted->in(calls, view);
+    const std::vector<std::size_t> targets = calls_named(calls, view, c.call);
+    if (interrupted == calls.size() || targets.empty()) {
+        ADD_FAILURE() << "no " << c.interrupted->title << " or no " << c.call << ": "
+                      << names_of(calls);
+        return {};
+    }
+    return {"-e", "inject=" + calls[interrupted].name +
+                      ":error=EINTR:when=" + std::to_string(ordinal(calls, interrupted)),
+            "-e", "inject=" + std::string(c.call) +
+                      ":retval=0:when=" + std::to_string(ordinal(calls, targets[0]))};
+}
+
+class StaleInterruption : public testing::TestWithParam<stale_interruption> {};
+
+// Kills: posix/read-retried-on-nothing-after-eintr,
+// posix/write-retried-on-nothing-after-eintr,
+// posix/message-retried-on-nothing-after-eintr (each loop's "< 0 && errno
+// == EINTR" turned "< 1 && errno == EINTR").
+TEST_P(StaleInterruption, IsNoReasonToTryAgain)
+{
+    TOOL_OR_SKIP(strace, "strace");
+    TOOL_OR_SKIP(timeout, "timeout");
+    const stale_interruption& c = GetParam();
+    if (c.interrupted == &mask_set && program_is_emulated)
+        GTEST_SKIP() << "under qemu-user-static the emulator keeps the program's signal mask "
+                        "itself: a failure strace makes of its own call never reaches the program";
+    const std::vector<std::string> injects = injections_for(strace, c);
+    ASSERT_FALSE(injects.empty());
+    const fs::path log = fs::temp_directory_path() / ("tarvek-strace-" + std::to_string(getpid()));
+    process_case run = {c.title, {{"plot.prn", plot}}, {}, {"plot.prn"}, c.said("plot.prn"),
+                        c.status, {}};
+    if (c.plot_after != plot)
+        run.changed = {{"plot.prn", c.plot_after}};
+    check_case(run, [&](const scratch_dir&) {
+        std::vector<std::string> argv = traced_run(strace, c, log, injects);
+        argv.insert(argv.begin(), {timeout, "10"});
+        return argv;
+    });
+    const std::vector<system_call> calls = parse_strace_log(read_file(log));
+    fs::remove(log);
+    const plot_view view = view_of(calls, "plot.prn");
+    const std::size_t interrupted = c.interrupted->in(calls, view);
+    ASSERT_LT(interrupted, calls.size()) << names_of(calls);
+    EXPECT_EQ(calls[interrupted].result, -1) << c.interrupted->title << " was not interrupted";
+    std::string made;
+    for (const std::size_t i : calls_named(calls, view, c.call))
+        made += (made.empty() ? "" : " ") + count_offset_result(calls[i]);
+    EXPECT_EQ(made, c.calls) << names_of(calls);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Posix, StaleInterruption,
+    testing::Values(
+        stale_interruption{"MaskThenReadGivesNothing", &mask_set, "pread64", 1, not_fixable,
+                           plot, "14@0=0"},
+        stale_interruption{"MaskThenWriteTakesNothing", &mask_set, "pwrite64", 1, write_failed,
+                           plot, "14@0=0"},
+        stale_interruption{"MaskThenMessageTakesNothing", &mask_set, "write", 0, nothing,
+                           fixed_plot, "20=0"},
+        stale_interruption{"CloseThenReadGivesNothing", &low_close, "pread64", 1, not_fixable,
+                           plot, "14@0=0"},
+        stale_interruption{"CloseThenWriteTakesNothing", &low_close, "pwrite64", 1, write_failed,
+                           plot, "14@0=0"},
+        stale_interruption{"CloseThenMessageTakesNothing", &low_close, "write", 0, nothing,
+                           fixed_plot, "20=0"}),
     [](const auto& test) { return std::string(test.param.title); });
 
 }  // namespace
