@@ -1,0 +1,42 @@
+# What each package of the release carries, file by file, as its user
+# finds it: the release stops if what it put together differs
+# (release_check_contents), and the suite holds every document that names
+# a package's files to these lists (packaging/check-documents.cmake).  A
+# package is one list here, named release_contents_KIND.
+
+# A Linux archive, laid out as a prefix.
+set(release_contents_linux_archive
+    bin/tarvek
+    share/doc/tarvek/LICENSE
+    share/doc/tarvek/README
+    share/doc/tarvek/THIRD-PARTY
+    share/doc/tarvek/examples/quattro.prn
+    share/man/man1/tarvek.1)
+# A Windows zip, one for each of these processors.
+set(release_windows_processors x86_64 i686)
+set(release_contents_windows_zip EXAMPLE.PRN LICENSE.txt README.txt THIRD-PARTY.txt tarvek.exe)
+# The DOS zip, a FreeDOS package.
+set(release_contents_dos_zip
+    APPINFO/TARVEK.LSM
+    BIN/TARVEK.COM
+    DOC/TARVEK/EXAMPLE.PRN
+    DOC/TARVEK/LICENSE.TXT
+    DOC/TARVEK/README.TXT
+    SOURCE/TARVEK/SOURCES.ZIP)
+# The release files SHA256SUMS leaves out, by how their names end: a
+# .buildinfo records when its package was built, which no two builds share.
+set(release_unsummed .buildinfo)
+
+# Stops the release when the folder FOLDER, put together as the package
+# KIND, holds other files than its list names.
+function(release_check_contents kind folder)
+    file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE ${folder} ${folder}/*)
+    list(SORT files)
+    set(wanted ${release_contents_${kind}})
+    list(SORT wanted)
+    if(NOT files STREQUAL wanted)
+        string(REPLACE ";" " " files "${files}")
+        string(REPLACE ";" " " wanted "${wanted}")
+        message(FATAL_ERROR "release: the ${kind} holds\n  ${files}\nbut cmake/release/contents.cmake says\n  ${wanted}")
+    endif()
+endfunction()
