@@ -94,6 +94,10 @@ foreach(ending IN LISTS release_unsummed)
 endforeach()
 list(SORT files)
 run(sha256sum ${files} IN ${dist} TO ${dist}/SHA256SUMS)
+# Every release file is one cmake/release/contents.cmake names, which the
+# documents are held to.
+release_file_names(release_contents_release ${source})
+release_check_contents(release ${dist} ${version})
 # The new dist/ takes the place of the old one only now that it is whole;
 # the old one is kept in build-release/ until then.
 if(EXISTS ${root}/dist)

@@ -12,6 +12,8 @@
 #   out.
 # The documents are made as the build and the release make them, in WORK.
 #   cmake -DSOURCE=DIR -DWORK=DIR -P packaging/check-documents.cmake
+#   cmake -DSOURCE=DIR -DPRINT=KIND -P packaging/check-documents.cmake
+# prints what the package KIND carries, as the check takes it.
 cmake_minimum_required(VERSION 3.20)
 include(${SOURCE}/cmake/release/common.cmake)
 include(${SOURCE}/cmake/release/contents.cmake)
@@ -19,7 +21,6 @@ include(${SOURCE}/cmake/machines.cmake)
 include(${SOURCE}/cmake/version.cmake)
 project_version(version ${SOURCE}/CMakeLists.txt)
 tarvek_read_messages(${SOURCE}/src/tarvek.h)
-file(MAKE_DIRECTORY ${WORK})
 set(failures "")
 macro(fail text)
     string(APPEND failures "${text}\n")
@@ -85,28 +86,15 @@ function(debian_contents variable)
 endfunction()
 debian_contents(release_contents_debian)
 
-# The release's file names, VERSION for the version.
-function(release_files variable)
-    file(STRINGS ${SOURCE}/debian/changelog newest LIMIT_COUNT 1)
-    string(REGEX REPLACE "^[^(]*\\([^-]*-([0-9]+)\\).*" "\\1" revision "${newest}")
-    set(deb tarvek_VERSION-${revision})
-    set(files SHA256SUMS freedos/TARVEK.ZIP tarvek-VERSION.tar.gz tarvek-VERSION-dos.zip
-              ${deb}.dsc ${deb}.debian.tar.xz tarvek_VERSION.orig.tar.gz)
-    linux_machines_with(released RELEASED)
-    foreach(machine IN LISTS released)
-        list(APPEND files tarvek-VERSION-${machine}.tar.gz)
-    endforeach()
-    linux_machines_with(packaged PACKAGED)
-    foreach(machine IN LISTS packaged)
-        linux_machine_field(architecture ${machine} DEBIAN)
-        list(APPEND files ${deb}_${architecture}.deb ${deb}_${architecture}.buildinfo)
-    endforeach()
-    foreach(processor IN LISTS release_windows_processors)
-        list(APPEND files tarvek-VERSION-windows-${processor}.zip)
-    endforeach()
-    set(${variable} ${files} PARENT_SCOPE)
-endfunction()
-release_files(release_contents_release)
+release_file_names(release_contents_release ${SOURCE})
+
+# Asked for one package's list (tests/release/check_debian_contents.sh
+# holds the .deb files to it), prints it and checks nothing.
+if(DEFINED PRINT)
+    string(REPLACE ";" "\n" files "${release_contents_${PRINT}}")
+    execute_process(COMMAND ${CMAKE_COMMAND} -E echo "${files}")
+    return()
+endif()
 
 # Whether PATH is a file of the package KIND, or a folder of one.
 function(carried variable kind path)
@@ -171,6 +159,7 @@ function(made_document variable path how)
         string(REGEX REPLACE "\\\\f[BIPR]" "" text "${text}")
         string(REPLACE "\\-" "-" text "${text}")
         string(REPLACE "\\e" "\\" text "${text}")
+        string(REPLACE "\\ " " " text "${text}")
         string(REPLACE "\\(aq" "'" text "${text}")
     else()
         # The Windows read-me's words for its program's Windows.
@@ -185,6 +174,9 @@ endfunction()
 # The checks.
 
 # Every message shown where it is shown, and every message shown somewhere.
+# Kills: a read-me's list of messages that leaves out the damaged-header
+# line; the rejection in "Trying it" without its bell or its empty line;
+# the success line of the manual's example without its bell.
 function(check_shown path text)
     encoded(text "${text}")
     string(REPLACE "\n" ";" lines "${text}")
@@ -286,6 +278,8 @@ endfunction()
 
 # README.md's table of messages, row by row as packaging/messages.cmake
 # words it.
+# Kills: a row whose bytes lose the bell; a row more or less; a message
+# reworded in src/tarvek.h alone.
 function(check_markdown path text)
     tarvek_messages_markdown(table ${SOURCE}/src/tarvek.h)
     set(faults "")
@@ -304,6 +298,10 @@ function(check_markdown path text)
 endfunction()
 
 # Every path of a package the document names is one the package carries.
+# Kills: the manual's /usr/share/doc/tarvek/README, which the .deb lacks;
+# a read-me's path renamed (README.txt for README, COPYING.TXT for
+# LICENSE.TXT); a release file name with a machine's name misspelt; the
+# example dropped from debian/tarvek.examples.
 function(check_names path text kinds)
     set(faults "")
     string(REPLACE "${version}" "VERSION" text "${text}")
@@ -361,6 +359,9 @@ endfunction()
 
 # A list of the package KIND's contents, lines START to END: it names
 # every file, by its path or the end of it.
+# Kills: README.md's list of the DOS zip without SOURCE\TARVEK\SOURCES.ZIP;
+# a line of the Linux or Windows read-me's list dropped; a file left out of
+# a row of docs/RELEASING.md.
 function(check_list path text kind start end)
     encoded(text "${text}")
     string(REPLACE "\n" ";" lines "${text}")
@@ -418,6 +419,7 @@ endfunction()
 
 # Whatever says that SHA256SUMS lists every file (a paragraph, or a row of
 # a table, with every or all in it) names what it leaves out.
+# Kills: README.md's "SHA256SUMS lists every file's checksum".
 function(check_sums_said path text)
     set(faults "")
     encoded(text "${text}")
@@ -440,6 +442,7 @@ function(check_sums_said path text)
     set(sums_faults "${faults}" PARENT_SCOPE)
 endfunction()
 
+file(MAKE_DIRECTORY ${WORK})
 foreach(path IN LISTS documents)
     cmake_parse_arguments(doc "" "MESSAGES" "MADE;NAMES;LIST" ${document_${path}})
     made_document(text ${path} ${doc_MADE})
@@ -470,6 +473,8 @@ foreach(path IN LISTS documents)
 endforeach()
 
 # Every message of src/tarvek.h has its words, and every word is for one.
+# Kills: a new message in src/tarvek.h without its words; a message's
+# words dropped from packaging/messages.cmake.
 foreach(name IN LISTS tarvek_said_names)
     if(NOT name IN_LIST tarvek_message_names)
         fail("src/tarvek.h: the message ${name} has no words in packaging/messages.cmake, which every document takes its messages from")

@@ -5,7 +5,8 @@
 # src/tarvek.h's, read from it here; a message there without its words
 # here fails the suite.
 #
-# A meaning is one paragraph.  @word@ in it is a term of the system a
+# A meaning is one paragraph, whose ~ is a blank no line breaks at (in a
+# command, or a header as ESC . ( IN;AP;PU;SI).  @word@ in it is a term of the system a
 # document is written for: each document's terms are below, so that the
 # Windows text says ERRORLEVEL and "folder", the Linux one "exit status"
 # and "directory".  The exit status is the program's: 0 for the message of
@@ -65,7 +66,7 @@ tarvek_term(linux not_a_file " (a FIFO, a pipe, a terminal, a device, or a file 
 tarvek_term(linux cannot_open " or a socket, or has no write permission (except for the superuser, whom POSIX lets write any file)")
 tarvek_term(linux unshown_write " or took only part of it (a full disk, a file-size limit)")
 tarvek_term(linux close_reports " (NFS and FUSE report a failed write-back there)")
-tarvek_term(linux damaged_advice [=[Look at them with od -c FILE | head -1: the Quattro header means a later run fixes the plot, the fixed header that it is fixed; anything else, put the Quattro header back with printf '\033.(IN;AP;PU;SI' | dd of=FILE conv=notrunc and run tarvek again.]=])
+tarvek_term(linux damaged_advice [=[Look at them with od~-c~FILE~|~head~-1: the Quattro header means a later run fixes the plot, the fixed header that it is fixed; anything else, put the Quattro header back with printf~'\033.(IN;AP;PU;SI'~|~dd~of=FILE~conv=notrunc and run tarvek again.]=])
 
 tarvek_term(windows status "ERRORLEVEL")
 tarvek_term(windows system "Windows")
@@ -74,10 +75,10 @@ tarvek_term(windows folder "folder")
 tarvek_term(windows file_time "date")
 tarvek_term(windows checked " and Windows wrote it through to the disk")
 tarvek_term(windows not_a_file " (a device: NUL, AUX, a COM port, CON in a console window)")
-tarvek_term(windows cannot_open " or has the read-only attribute (attrib -r FILE clears it)")
+tarvek_term(windows cannot_open " or has the read-only attribute (attrib~-r~FILE clears it)")
 tarvek_term(windows unshown_write ", or to write it through to the disk (a network drive can take a write and fail it later)")
 tarvek_term(windows close_reports "")
-tarvek_term(windows damaged_advice [=[Run tarvek again: "TARVEK successful." means the plot is fixed now.  If it says the plot is not fixable, unpack the zip again, fix its EXAMPLE.PRN and compare: fc /b FILE EXAMPLE.PRN | more lists no offset below 0000000E when the plot has the fixed header too; anything else must be set back to ESC . ( IN;AP;PU;SI before tarvek can fix it.]=])
+tarvek_term(windows damaged_advice [=[Run tarvek again: "TARVEK successful." means the plot is fixed now.  If it says the plot is not fixable, unpack the zip again, fix its EXAMPLE.PRN and compare: fc~/b~FILE~EXAMPLE.PRN~|~more lists no offset below 0000000E when the plot has the fixed header too; anything else must be set back to ESC~.~(~IN;AP;PU;SI before tarvek can fix it.]=])
 
 tarvek_term(dos status "ERRORLEVEL")
 tarvek_term(dos system "DOS")
@@ -86,10 +87,10 @@ tarvek_term(dos folder "folder")
 tarvek_term(dos file_time "date")
 tarvek_term(dos checked " and read back as written")
 tarvek_term(dos not_a_file " (a device: NUL, CON, PRN, AUX, a COM port; CON never waits for the keyboard)")
-tarvek_term(dos cannot_open " or has the read-only attribute (ATTRIB -R clears it)")
+tarvek_term(dos cannot_open " or has the read-only attribute (ATTRIB~-R clears it)")
 tarvek_term(dos unshown_write ", or it did not read back as written")
 tarvek_term(dos close_reports "")
-tarvek_term(dos damaged_advice [=[Run TARVEK again: "TARVEK successful." means the plot is fixed now.  If it says the plot is not fixable, its first bytes are either ESC . ( IN;PU;PU;PU, fixed, or must be set back to ESC . ( IN;AP;PU;SI before TARVEK can fix it.  In DOSBox, on a full disk of the computer it runs on, the plot keeps Quattro's header though the line is said: TARVEK cannot read it back.]=])
+tarvek_term(dos damaged_advice [=[Run TARVEK again: "TARVEK successful." means the plot is fixed now.  If it says the plot is not fixable, its first bytes are either ESC~.~(~IN;PU;PU;PU, fixed, or must be set back to ESC~.~(~IN;AP;PU;SI before TARVEK can fix it.  In DOSBox, on a full disk of the computer it runs on, the plot keeps Quattro's header though the line is said: TARVEK cannot read it back.]=])
 
 tarvek_term(readme status "Exit status")
 tarvek_term(readme system "the system")
@@ -262,6 +263,7 @@ function(tarvek_fill variable text indent width)
             string(REPLACE "${wide}" "" word "${word}")
         endif()
         string(REPLACE "${semicolon}" ";" word "${word}")
+        string(REPLACE "~" " " word "${word}")
         set(candidate "${line}${blank}${word}")
         string(LENGTH "${candidate}" length)
         if(line STREQUAL "" OR length GREATER width)
@@ -338,7 +340,8 @@ function(tarvek_messages_roff variable header)
         string(REPLACE "'" "\\(aq" meaning "${meaning}")
         # One sentence a line, as roff wants it; FILE is the argument.
         string(REGEX REPLACE "\\.  " ".\n" meaning "${meaning}")
-        string(REGEX REPLACE "(^|[ (=])FILE([ ,.;:)]|$)" "\\1\\\\fIfile\\\\fP\\2" meaning "${meaning}")
+        string(REGEX REPLACE "(^|[ (=~])FILE([ ,.;:)~]|$)" "\\1\\\\fIfile\\\\fP\\2" meaning "${meaning}")
+        string(REPLACE "~" "\\ " meaning "${meaning}")
         string(APPEND text "${meaning}\nExit status ${status}.\n.RE\n")
     endforeach()
     string(APPEND text ".ad\n")
@@ -352,6 +355,7 @@ function(tarvek_messages_markdown variable header)
     set(text "| Situation | Standard output | Exit status |\n|---|---|---|\n")
     foreach(name IN LISTS tarvek_message_names)
         tarvek_meaning(meaning ${name} readme)
+        string(REPLACE "~" " " meaning "${meaning}")
         tarvek_status(status ${name})
         string(APPEND text "| ${meaning} | `${tarvek_said_${name}}` | ${status} |\n")
     endforeach()
