@@ -56,6 +56,9 @@ back@close_reports@.  The first 14 bytes may be neither header.
 function(tarvek_term kind term value)
     set(tarvek_term_${kind}_${term} "${value}" PARENT_SCOPE)
 endfunction()
+# What to do about the damaged-header line with a POSIX shell's tools.
+set(posix_damaged_advice [=[Look at them with od~-c~FILE~|~head~-1: the Quattro header means a later run fixes the plot, the fixed header that it is fixed; anything else, put the Quattro header back with printf~'\033.(IN;AP;PU;SI'~|~dd~of=FILE~conv=notrunc and run tarvek again.]=])
+
 tarvek_term(linux status "Exit status")
 tarvek_term(linux system "the system")
 tarvek_term(linux System "The system")
@@ -66,7 +69,7 @@ tarvek_term(linux not_a_file " (a FIFO, a pipe, a terminal, a device, or a file 
 tarvek_term(linux cannot_open " or a socket, or has no write permission (except for the superuser, whom POSIX lets write any file)")
 tarvek_term(linux unshown_write " or took only part of it (a full disk, a file-size limit)")
 tarvek_term(linux close_reports " (NFS and FUSE report a failed write-back there)")
-tarvek_term(linux damaged_advice [=[Look at them with od~-c~FILE~|~head~-1: the Quattro header means a later run fixes the plot, the fixed header that it is fixed; anything else, put the Quattro header back with printf~'\033.(IN;AP;PU;SI'~|~dd~of=FILE~conv=notrunc and run tarvek again.]=])
+tarvek_term(linux damaged_advice "${posix_damaged_advice}")
 
 tarvek_term(windows status "ERRORLEVEL")
 tarvek_term(windows system "Windows")
@@ -102,7 +105,7 @@ tarvek_term(readme not_a_file "")
 tarvek_term(readme cannot_open ", has no write permission or the read-only attribute")
 tarvek_term(readme unshown_write ", or could not show it in the file (a failed flush on Windows, a header that does not read back on DOS)")
 tarvek_term(readme close_reports " (NFS and FUSE report a failed write-back there)")
-tarvek_term(readme damaged_advice "What to do then is below.")
+tarvek_term(readme damaged_advice "${posix_damaged_advice}  On Windows and DOS, the zip's read-me says how.")
 
 # The words of message NAME in the document kind TERMS, on one line, two
 # blanks after a sentence.
@@ -345,6 +348,8 @@ function(tarvek_messages_markdown variable header)
     foreach(name IN LISTS tarvek_message_names)
         tarvek_meaning(meaning ${name} readme)
         string(REPLACE "~" " " meaning "${meaning}")
+        string(REPLACE "|" "\\|" meaning "${meaning}")
+        string(REPLACE "  " " " meaning "${meaning}")
         tarvek_status(status ${name})
         string(APPEND text "| ${meaning} | `${tarvek_said_${name}}` | ${status} |\n")
     endforeach()
