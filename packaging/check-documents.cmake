@@ -30,8 +30,9 @@ endmacro()
 # names of the packages.
 #   MADE AS_IS | MANUAL | TERMS linux|windows|dos   (a read-me of the release)
 #   MESSAGES TEXT | ROFF | MARKDOWN | NONE         (how it shows them)
-#   NAMES KIND...       the packages whose paths it names: debian,
-#                       linux_archive, dos_zip, release (the file names)
+#   NAMES KIND...       the packages whose paths it names (path_naming()
+#                       below): debian, linux_archive, dos_zip, release (its
+#                       file names)
 #   LIST KIND START END a list of the package KIND's contents, from the
 #                       line that matches START to the one before END
 #                       (PARAGRAPH: the paragraph's end; "^": START's line)
@@ -55,6 +56,21 @@ document(docs/RELEASING.md MADE AS_IS MESSAGES NONE NAMES release
          LIST linux_archive "^\\| `tarvek-VERSION-linux-x86_64" "^"
          LIST windows_zip "^\\| `tarvek-VERSION-windows-x86_64" "^"
          LIST dos_zip "^\\| `tarvek-VERSION-dos.zip" "^")
+
+# How a document names a path of each package (with / for DOS's \): FIND
+# finds it, the first group of PATH is the path in the package (a full stop
+# or colon after it apart), and none that matches SKIP is one.
+function(path_naming kind)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "FIND;PATH;SKIP" "")
+    set(naming_${kind}_find "${arg_FIND}" PARENT_SCOPE)
+    set(naming_${kind}_path "${arg_PATH}" PARENT_SCOPE)
+    set(naming_${kind}_skip "${arg_SKIP}" PARENT_SCOPE)
+endfunction()
+path_naming(debian FIND "/usr/(share|bin)/[A-Za-z0-9_./-]*" PATH "^/(.*)$")
+path_naming(linux_archive FIND "[^ \t\n]*(bin|share)/[A-Za-z0-9_./-]*" PATH "((bin|share)/.*)$"
+            SKIP "^/usr/(share|bin)/")
+path_naming(dos_zip FIND "(APPINFO|BIN|DOC|SOURCE)/[A-Za-z0-9_./]*" PATH "^(.*)$")
+path_naming(release FIND "tarvek[-_][A-Za-z0-9_.-]*[A-Za-z0-9_]" PATH "^(.*VERSION.*)$" SKIP "MACHINE|PROCESSOR")
 
 # ---------------------------------------------------------------------------
 # What each package carries.
@@ -302,10 +318,11 @@ function(check_markdown path text)
     set(shown_faults "${faults}" PARENT_SCOPE)
 endfunction()
 
-# The paths of the package KIND that TEXT names: each match of PATTERN,
-# less a full stop or colon after it, as far as the first group of KEEP
-# (the path in the package), but none that matches SKIP.
-function(paths_named variable kind text pattern keep skip)
+# The paths of the package KIND that TEXT names, as path_naming() says.
+function(paths_named variable kind text)
+    set(pattern "${naming_${kind}_find}")
+    set(keep "${naming_${kind}_path}")
+    set(skip "${naming_${kind}_skip}")
     string(REGEX MATCHALL "${pattern}" found "${text}")
     set(named)
     foreach(name IN LISTS found)
@@ -331,21 +348,9 @@ function(check_names path text kinds)
     string(REGEX REPLACE "[][;`'\"*|(){},<>]" " " text "${text}")
     # A list's item must not end in \, which would join it to the next.
     string(REPLACE "\\" "/" text "${text}")
-    # Which of the Debian package's paths are the archive's too.
-    string(REGEX REPLACE "/usr/(share|bin)/[^ \t\n]*" "" archive_text "${text}")
     set(named)
     foreach(kind IN LISTS kinds)
-        if(kind STREQUAL "debian")
-            paths_named(found debian "${text}" "/usr/(share|bin)/[A-Za-z0-9_./-]*" "^/(.*)$" "")
-        elseif(kind STREQUAL "linux_archive")
-            paths_named(found linux_archive "${archive_text}" "[^ \t\n]*(bin|share)/[A-Za-z0-9_./-]*"
-                        "((bin|share)/.*)$" "")
-        elseif(kind STREQUAL "dos_zip")
-            paths_named(found dos_zip "${text}" "(APPINFO|BIN|DOC|SOURCE)/[A-Za-z0-9_./]*" "^(.*)$" "")
-        else()
-            paths_named(found release "${text}" "tarvek[-_][A-Za-z0-9_.-]*[A-Za-z0-9_]" "^(.*VERSION.*)$"
-                        "MACHINE|PROCESSOR")
-        endif()
+        paths_named(found ${kind} "${text}")
         list(APPEND named ${found})
     endforeach()
     list(REMOVE_DUPLICATES named)
