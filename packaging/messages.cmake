@@ -6,11 +6,11 @@
 # here fails the suite.
 #
 # A meaning is one paragraph, whose ~ is a blank no line breaks at (in a
-# command, or a header as ESC . ( IN;AP;PU;SI).  @word@ in it is a term of the system a
-# document is written for: each document's terms are below, so that the
-# Windows text says ERRORLEVEL and "folder", the Linux one "exit status"
-# and "directory".  The exit status is the program's: 0 for the message of
-# a fix, 1 for every other.
+# command, or a header as ESC . ( IN;AP;PU;SI).  @word@ in it is a term
+# of the system a document is written for: each document's terms are
+# below, so that the Windows text says ERRORLEVEL and "folder", the Linux
+# one "exit status" and "directory".  The exit status is the program's: 0
+# for the message of a fix, 1 for every other.
 #
 #   cmake -DSHOW=markdown|text|roff [-DTERMS=linux|windows|dos|readme]
 #         -P packaging/messages.cmake
@@ -31,8 +31,8 @@ close succeeded.]=])
 set(tarvek_meaning_not_fixable [=[
 The file does not begin with Quattro's header: it is shorter than 14
 bytes, of another kind, or fixed already; or it is not a regular disk
-file@not_a_file@, which is never read or written.  Nothing has been written, not even the file's
-@file_time@.]=])
+file@not_a_file@, which is never read or written.  Nothing has been
+written, not even the file's @file_time@.]=])
 set(tarvek_meaning_open_failed [=[
 The file cannot be opened for reading and writing: there is no such file,
 it is a @folder@@cannot_open@, or @system@ refused the open for another
