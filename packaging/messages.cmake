@@ -9,8 +9,8 @@
 # command, or a header as ESC . ( IN;AP;PU;SI).  @word@ in it is a term
 # of the system a document is written for: each document's terms are
 # below, so that the Windows text says ERRORLEVEL and "folder", the Linux
-# one "exit status" and "directory".  The exit status is the program's: 0
-# for the message of a fix, 1 for every other.
+# one "exit status" and "directory".  The exit statuses are src/tarvek.h's
+# too.
 #
 #   cmake -DSHOW=markdown|text|roff [-DTERMS=linux|windows|dos|readme]
 #         -P packaging/messages.cmake
@@ -124,12 +124,12 @@ function(tarvek_meaning variable name terms)
     set(${variable} "${text}" PARENT_SCOPE)
 endfunction()
 
-# The exit status of message NAME.
+# The exit status of message NAME, as tarvek_read_messages found it.
 function(tarvek_status variable name)
-    if(name STREQUAL "success")
-        set(${variable} 0 PARENT_SCOPE)
+    if(name STREQUAL tarvek_exit_message)
+        set(${variable} ${tarvek_exit_then} PARENT_SCOPE)
     else()
-        set(${variable} 1 PARENT_SCOPE)
+        set(${variable} ${tarvek_exit_else} PARENT_SCOPE)
     endif()
 endfunction()
 
@@ -188,6 +188,20 @@ function(tarvek_read_messages header)
         message(FATAL_ERROR "${header}: no message for a missing name (name == nullptr ? &...)")
     endif()
     set(nameless ${CMAKE_MATCH_1})
+    # The exit status: one for one message, another for every other.
+    if(NOT code MATCHES "return said == &([a-z_]+) \\? ([a-z_]+) : ([a-z_]+);")
+        message(FATAL_ERROR "${header}: no exit status of the form said == &MESSAGE ? STATUS : STATUS")
+    endif()
+    set(tarvek_exit_message ${CMAKE_MATCH_1} PARENT_SCOPE)
+    set(constant_then ${CMAKE_MATCH_2})
+    set(constant_else ${CMAKE_MATCH_3})
+    foreach(branch then else)
+        set(constant ${constant_${branch}})
+        if(NOT code MATCHES "constexpr int ${constant} = ([0-9]+);")
+            message(FATAL_ERROR "${header}: no value for ${constant}")
+        endif()
+        set(tarvek_exit_${branch} ${CMAKE_MATCH_1} PARENT_SCOPE)
+    endforeach()
     set(names)
     while(code MATCHES "constexpr (char|message) ([a-z_]+)(\\[\\])? =(.*)$")
         set(kind ${CMAKE_MATCH_1})
