@@ -300,7 +300,7 @@ endfunction()
 # README.md's table of messages, row by row as packaging/messages.cmake
 # words it.
 # Kills: a row whose bytes lose the bell; a row more or less; a message
-# reworded in src/tarvek.h alone.
+# reworded in src/tarvek.h alone; exit_failed changed there alone.
 function(check_markdown path text)
     tarvek_messages_markdown(table ${SOURCE}/src/tarvek.h)
     set(faults "")
