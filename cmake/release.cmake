@@ -21,7 +21,7 @@ set(work ${root}/build-release)
 set(dist ${work}/dist)
 include(${CMAKE_CURRENT_LIST_DIR}/machines.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/version.cmake)
-foreach(part common tools source linux windows dos debian)
+foreach(part common contents tools source linux windows dos debian)
     include(${CMAKE_CURRENT_LIST_DIR}/release/${part}.cmake)
 endforeach()
 
@@ -66,7 +66,7 @@ foreach(machine IN LISTS released)
     endif()
     release_linux(${machine} ${toolchain} ${made})
 endforeach()
-foreach(processor x86_64 i686)
+foreach(processor IN LISTS release_windows_processors)
     release_windows(${processor} ${made})
 endforeach()
 release_dos(SOURCE_ARCHIVE ${dist}/tarvek-${version}.tar.gz ${made})
@@ -84,12 +84,20 @@ if(NOT debian_work STREQUAL "${work}/debian")
 endif()
 
 # The checksums of every release file, those in folders (freedos/) too.
-# Not of the .buildinfo: it records when the package was built, which no
-# two builds share (its own checksums list the .deb).
+# Not of those cmake/release/contents.cmake leaves out, the .buildinfo: it
+# records when the package was built, which no two builds share (its own
+# checksums list the .deb).
 file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE ${dist} ${dist}/*)
-list(FILTER files EXCLUDE REGEX "\\.buildinfo$")
+foreach(ending IN LISTS release_unsummed)
+    string(REPLACE "." "\\." ending "${ending}")
+    list(FILTER files EXCLUDE REGEX "${ending}$")
+endforeach()
 list(SORT files)
 run(sha256sum ${files} IN ${dist} TO ${dist}/SHA256SUMS)
+# Every release file is one cmake/release/contents.cmake names, which the
+# documents are held to.
+release_file_names(release_contents_release ${source})
+release_check_contents(release ${dist} ${version})
 # The new dist/ takes the place of the old one only now that it is whole;
 # the old one is kept in build-release/ until then.
 if(EXISTS ${root}/dist)

@@ -2,6 +2,10 @@
 # they fail, saying which, the builds, and the texts and zips of the
 # Windows and DOS archives.
 
+# The messages' words, and the header that holds their bytes.
+include(${CMAKE_CURRENT_LIST_DIR}/../../packaging/messages.cmake)
+set(tarvek_header ${CMAKE_CURRENT_LIST_DIR}/../../src/tarvek.h)
+
 # A command as a shell would take it, for messages: words with blanks or
 # shell characters quoted, and pipes between the commands of a pipeline.
 function(command_text variable)
@@ -80,9 +84,15 @@ function(crlf from to)
 endfunction()
 
 # A read-me: the template FROM with @version@ (and any other @word@ the
-# caller defines) filled in and the title's rule (its second line, of =
+# caller defines) filled in, @messages@ with the program's messages and
+# their meanings in the words of TERMS (linux, windows or dos: see
+# packaging/messages.cmake), and the title's rule (its second line, of =
 # signs) as long as the title, written to TO with line feeds.
+#   readme_text_lf(FROM TO VERSION [TERMS])
 function(readme_text_lf from to version)
+    if(ARGC GREATER 3)
+        tarvek_messages_text(messages ${tarvek_header} ${ARGV3})
+    endif()
     file(READ ${from} text)
     string(CONFIGURE "${text}" text @ONLY)
     if(text MATCHES "^([^\n]*)\n=+\n")
@@ -95,7 +105,7 @@ endfunction()
 
 # A read-me for DOS and Windows: the same, with CR LF line ends.
 function(readme_text from to version)
-    readme_text_lf(${from} ${to} ${version})
+    readme_text_lf(${from} ${to} ${version} ${ARGN})
     crlf(${to} ${to})
 endfunction()
 
