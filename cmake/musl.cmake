@@ -32,16 +32,21 @@ execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=include
 execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-libgcc-file-name
                 OUTPUT_VARIABLE libgcc OUTPUT_STRIP_TRAILING_WHITESPACE)
 
-# musl's headers and the compiler's own (stddef.h), none of glibc's.
+# musl's headers and the compiler's own (stddef.h), none of glibc's.  No
+# exceptions and no unwind tables: nothing in the program throws, and
+# ARM's tables would ask for an unwinder's personality routine, which is
+# no part of this link.
 target_compile_options(tarvek PRIVATE -nostdinc "SHELL:-isystem ${musl_include}"
                                       "SHELL:-isystem ${compiler_include}"
+                                      -fno-exceptions -fno-unwind-tables -fno-asynchronous-unwind-tables
                                       -fstack-protector-strong)
-# musl's start-up files for a static PIE (rcrt1.o, for every machine
+# A static PIE: musl's start-up files for one (rcrt1.o, for every machine
 # musl-dev has), the program, musl, GCC's runtime for what the processor
 # lacks, and the end of the start-up sections; cmake/static-linux.cmake
-# leaves this program's static link to this file.
+# leaves this program's static link to this file.  The linker is told
+# what g++ -static-pie would tell it, which g++ for ARM does not know.
 set_target_properties(tarvek PROPERTIES TARVEK_C_LIBRARY musl)
-target_link_options(tarvek PRIVATE -nostdlib -static-pie LINKER:-z,relro,-z,now
-                                   ${musl_lib}/rcrt1.o ${musl_lib}/crti.o)
+target_link_options(tarvek PRIVATE -nostdlib -static LINKER:-pie,--no-dynamic-linker,-z,text
+                                   LINKER:-z,relro,-z,now ${musl_lib}/rcrt1.o ${musl_lib}/crti.o)
 target_link_libraries(tarvek PRIVATE ${musl_lib}/libc.a ${libgcc} ${musl_lib}/crtn.o)
 message(STATUS "the program links musl (${musl_lib}) statically; the suite runs it")
