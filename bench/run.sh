@@ -25,8 +25,11 @@ done
 example_sum=$(sha256sum examples/quattro.prn)
 
 # The static build as the Linux archives make it, where this tree knows
-# how; otherwise the same program linked with -static.
-if grep -q 'option(TARVEK_STATIC' CMakeLists.txt; then
+# how (musl, or before it glibc); otherwise the same program linked with
+# -static.
+if grep -q 'option(TARVEK_MUSL' CMakeLists.txt; then
+    static_how=-DTARVEK_MUSL=ON
+elif grep -q 'option(TARVEK_STATIC' CMakeLists.txt; then
     static_how=-DTARVEK_STATIC=ON
 else
     static_how=-DCMAKE_EXE_LINKER_FLAGS=-static

@@ -72,8 +72,8 @@ while read -r machine qemu emulated libc; do
         *) wanted=("${musl_notices[@]}") unwanted=("${glibc_notices[@]}") ;;
     esac
     wanted+=('libc.a, ')
-    # libgcc's members are listed as the others are, when the link took any.
-    if grep -qE -- '- libgcc(_eh)?\.a, ' "$doc/THIRD-PARTY"; then
+    # GCC's runtime is listed as the rest is, when the link took any of it.
+    if grep -qE -- '- (libgcc(_eh)?\.a, |crtbegin|crtend)' "$doc/THIRD-PARTY"; then
         wanted+=('GCC RUNTIME LIBRARY EXCEPTION')
     fi
     for text in "${wanted[@]}"; do
