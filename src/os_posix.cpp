@@ -2,11 +2,13 @@
 // own calls, with no stdio, so that a run costs only what the job needs.
 // C headers alone: the Linux archives' program is built against musl,
 // whose headers libstdc++'s, configured for glibc, do not work with.
+// NOLINTBEGIN(modernize-deprecated-headers)
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stddef.h>
 #include <string.h>
+// NOLINTEND(modernize-deprecated-headers)
 #include <sys/stat.h>
 #include <unistd.h>
 #ifdef __linux__

@@ -128,8 +128,12 @@ TEST(Startup, TheStaticProgramMakesTheCallsOfItsStartAndTheJobAlone)
         EXPECT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(read_file(scratch / "plot.prn"), fixed + plot_body);
         std::string names;
-        for (const system_call& call : parse_strace_log(read_file(log)))
-            names = call.name == "execve" ? "execve " : names + call.name + " ";
+        for (const system_call& call : parse_strace_log(read_file(log))) {
+            if (call.name == "execve")
+                names.clear();
+            names += call.name;
+            names += ' ';
+        }
         EXPECT_EQ(names, c.calls);
     }
 }

@@ -153,6 +153,10 @@ EDITS = [
          "            fd = system_open(name, flags);", "            fd = system_open(name, flags | O_NONBLOCK);"),
     Edit("posix", "open-by-the-c-library", "call",
          "return static_cast<int>(syscall(SYS_open, name, flags | O_LARGEFILE));", "return open(name, flags);"),
+    Edit("posix", "open-without-largefile", "flag dropped",
+         "syscall(SYS_open, name, flags | O_LARGEFILE));", "syscall(SYS_open, name, flags));",
+         equivalent="a 64-bit kernel opens every file of a 64-bit program as if with O_LARGEFILE; "
+                    "the i686 suite fails on the plot past 4 GiB without it"),
     Edit("posix", "move-by-the-c-library", "call",
          "return static_cast<int>(syscall(SYS_fcntl, fd, command, argument));",
          "return fcntl(fd, command, argument);"),
