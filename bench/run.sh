@@ -25,8 +25,11 @@ done
 example_sum=$(sha256sum examples/quattro.prn)
 
 # The static build as the Linux archives make it, where this tree knows
-# how; otherwise the same program linked with -static.
-if grep -q 'option(TARVEK_STATIC' CMakeLists.txt; then
+# how (musl, or before it glibc); otherwise the same program linked with
+# -static.
+if grep -q 'option(TARVEK_MUSL' CMakeLists.txt; then
+    static_how=-DTARVEK_MUSL=ON
+elif grep -q 'option(TARVEK_STATIC' CMakeLists.txt; then
     static_how=-DTARVEK_STATIC=ON
 else
     static_how=-DCMAKE_EXE_LINKER_FLAGS=-static
@@ -49,7 +52,7 @@ fi
 if [ $# -gt 0 ]; then
     scratch=$1
     mkdir -p "$scratch"
-    trap 'rm -f "$scratch"/plot-*.prn "$scratch"/*.hdr "$scratch"/*.json "$scratch"/calls.txt' EXIT
+    trap 'rm -f "$scratch"/plot-*.prn "$scratch"/*.hdr "$scratch"/*.json "$scratch"/calls.txt "$scratch"/calls.log' EXIT
 else
     scratch=$(mktemp -d "${TMPDIR:-/tmp}/tarvek-bench.XXXXXX")
     trap 'rm -rf "$scratch"' EXIT
@@ -106,6 +109,14 @@ count_calls() {  # command line
     eval "set -- $1"
     strace -f -c -o calls.txt -- "$@" >/dev/null
     awk '$NF == "total" { print $4 }' calls.txt
+}
+
+# One process's calls as strace lists them, from its execve to its
+# exit_group, both counted (strace -c counts no exit_group, which never
+# returns).
+calls_from_exec() {  # command...
+    strace -qq -o calls.log -- "$@" >/dev/null
+    grep -cE '^[a-z_0-9]+\(' calls.log
 }
 
 median_ms() {  # file.json index: that command's median, in ms
@@ -178,6 +189,11 @@ restore plot-instr.prn
 static_instr=$(callgrind "$tarvek_static" plot-instr.prn)
 true_instr=$(callgrind /bin/true)
 true_calls=$(count_calls /bin/true)
+restore plot-instr.prn
+tarvek_exec_calls=$(calls_from_exec "$tarvek" plot-instr.prn)
+restore plot-instr.prn
+static_exec_calls=$(calls_from_exec "$tarvek_static" plot-instr.prn)
+true_exec_calls=$(calls_from_exec /bin/true)
 
 [ "$(sha256sum "$repo/examples/quattro.prn" | cut -d' ' -f1)" = "${example_sum%% *}" ] ||
     { echo "bench: examples/quattro.prn was changed" >&2; exit 1; }
@@ -229,3 +245,6 @@ echo "Instructions of a fix (callgrind): \`tarvek\` $(grouped "$tarvek_instr"), 
     "(target at most 1.05×: $(verdict "$instr_ratio" 1.05)), $extra_calls calls more" \
     "(target at most 8: $(verdict "$extra_calls" 8)); in turns, on 1 GiB against 1 KiB ${big_over_small}×" \
     "(target at most 1.2×: $(verdict "$big_over_small" 1.2))." | fmt -w 100
+echo
+echo "From \`execve\` to \`exit_group\` of one process, both counted (\`strace\`): \`tarvek\`" \
+    "$tarvek_exec_calls calls, the static build $static_exec_calls, \`/bin/true\` $true_exec_calls." | fmt -w 100

@@ -43,7 +43,16 @@ foreach(machine IN LISTS packaged)
         list(APPEND debian_cross_architectures ${architecture})
     endif()
 endforeach()
-release_check_tools(TRIPLETS ${cross_triplets} ARCHITECTURES ${debian_cross_architectures})
+set(musl_architectures)
+foreach(machine IN LISTS released)
+    linux_machine_field(libc ${machine} LIBC)
+    linux_machine_field(architecture ${machine} DEBIAN)
+    if(libc STREQUAL "musl")
+        list(APPEND musl_architectures ${architecture})
+    endif()
+endforeach()
+release_check_tools(TRIPLETS ${cross_triplets} ARCHITECTURES ${debian_cross_architectures}
+                    MUSL ${musl_architectures})
 
 # Nothing of the builder's own environment reaches a file: the compilers
 # and flags are the toolchain files' and dpkg-buildflags', and the archivers

@@ -20,13 +20,15 @@ get_filename_component(build_folder ${MAP} DIRECTORY)
 get_filename_component(build_folder ${build_folder} REALPATH)
 
 # What the program may hold of others, by the name of the file the linker
-# read: the C library's start-up files and archives, GCC's runtime (with,
+# read: the C library's start-up files and archives (glibc's, or musl's in
+# its folder of musl-dev), GCC's runtime (with,
 # on some machines such as RISC-V, GCC's own crti.o and crtn.o), and the
 # mingw-w64 runtime's start-up code and import libraries.  A name is looked
 # up with its folder's kind, so that an archive of the same name from
 # elsewhere (a libpthread.a of winpthreads, a libz.a) is no match.
 set(glibc_files crt1.o rcrt1.o Scrt1.o crti.o crtn.o libc.a libc_nonshared.a libm.a libmvec.a
                 libpthread.a libdl.a librt.a)
+set(musl_files crt1.o rcrt1.o Scrt1.o crti.o crtn.o libc.a)
 set(gcc_files libgcc.a libgcc_eh.a libstdc++.a libsupc++.a crtbegin.o crtbeginS.o crtbeginT.o
               crtend.o crtendS.o crtfastmath.o crti.o crtn.o)
 set(mingw_files crt1.o crt1u.o crt2.o crt2u.o libmingw32.a libmingwex.a libmsvcrt.a libmoldname.a
@@ -38,6 +40,8 @@ function(library_of path variable)
         set(kinds gcc)
     elseif(path MATCHES "-w64-mingw32/lib/[^/]+$")
         set(kinds mingw)
+    elseif(path MATCHES "/usr/lib/[^/]+-linux-musl[^/]*/[^/]+$")
+        set(kinds musl)
     else()
         set(kinds glibc)
     endif()
@@ -50,6 +54,7 @@ function(library_of path variable)
 endfunction()
 
 set(glibc_title "The GNU C Library (glibc)")
+set(musl_title "musl, the C library (its start-up files and libc.a)")
 set(gcc_title "The GCC runtime library (libgcc and GCC's start-up files)")
 set(mingw_title "The mingw-w64 runtime (its start-up code and import libraries)")
 
@@ -265,6 +270,12 @@ licence is met in its form (c), with the source named exactly:
   source, the library's and the program's, for no more than the cost of
   making the copy@CONTACT@.
 ]])
+set(musl_terms [[
+musl is under the MIT licence, which asks that its copyright notice and
+permission notice be included with every copy of it, this program's
+too.  Debian's copyright file for musl follows as it is: it names the
+authors and the licence of every file of the library.
+]])
 set(gcc_terms [[
 These files are part of GCC, under the GNU General Public License,
 version 3 or later, with the GCC Runtime Library Exception, version 3.1,
@@ -283,6 +294,7 @@ names the licence of every file of the runtime.
 set(glibc_texts glibc-copyright LGPL-2.1)
 set(gcc_texts gcc-runtime-exception)
 set(mingw_texts mingw-w64-copyright)
+set(musl_texts musl-copyright)
 if(CONTACT)
     set(CONTACT ": write to ${CONTACT}")
 endif()

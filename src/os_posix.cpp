@@ -1,16 +1,18 @@
 // tarvek on POSIX systems: the plot and the messages through the system's
 // own calls, with no stdio, so that a run costs only what the job needs.
-#include <algorithm>
-#include <cerrno>
-#include <csignal>
-#include <cstring>
-#include <initializer_list>
-#include <iterator>
-
+// C headers alone: the Linux archives' program is built against musl,
+// whose headers libstdc++'s, configured for glibc, do not work with.
+// NOLINTBEGIN(modernize-deprecated-headers)
+#include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <stddef.h>
+#include <string.h>
+// NOLINTEND(modernize-deprecated-headers)
 #include <sys/stat.h>
 #include <unistd.h>
 #ifdef __linux__
+#include <sys/syscall.h>
 #include <sys/vfs.h>
 #endif
 
@@ -45,18 +47,39 @@ tarvek::plot_kind kind_by_file_system(int fd)
     // f_type's type differs between C libraries and machines; its value
     // is what counts, and it is a 32-bit magic number everywhere.
     const auto type = static_cast<unsigned long>(where.f_type) & 0xffffffffUL;
-    const bool pseudo =
-        std::any_of(std::begin(pseudo_file_systems), std::end(pseudo_file_systems),
-                    [type](unsigned long magic) { return type == magic; });
+    bool pseudo = false;
+    for (const unsigned long magic : pseudo_file_systems)
+        pseudo = pseudo || type == magic;
     return pseudo ? tarvek::plot_kind::not_a_file : tarvek::plot_kind::disk_file;
+}
+
+// The kernel's open and fcntl themselves, one call each: musl's follow an
+// O_CLOEXEC open, and an F_DUPFD_CLOEXEC, with an fcntl that sets the flag
+// once more for kernels older than 2.6.24, which nothing built here runs
+// on.  O_LARGEFILE is what the C library's open adds for a 32-bit program
+// built with 64-bit offsets.
+int system_open(const char* name, int flags)
+{
+#ifdef SYS_open
+    return static_cast<int>(syscall(SYS_open, name, flags | O_LARGEFILE));
+#else
+    return static_cast<int>(syscall(SYS_openat, AT_FDCWD, name, flags | O_LARGEFILE));
+#endif
+}
+
+int system_fcntl(int fd, int command, int argument)
+{
+    return static_cast<int>(syscall(SYS_fcntl, fd, command, argument));
 }
 #else
 tarvek::plot_kind kind_by_file_system(int) { return tarvek::plot_kind::disk_file; }
+int system_open(const char* name, int flags) { return open(name, flags); }
+int system_fcntl(int fd, int command, int argument) { return fcntl(fd, command, argument); }
 #endif
 
 // All of it, unless the system refuses; false then.  One call, unless the
 // system takes less.
-bool write_all(int fd, const char* bytes, std::size_t count)
+bool write_all(int fd, const char* bytes, size_t count)
 {
     while (count > 0) {
         const ssize_t written = write(fd, bytes, count);
@@ -65,7 +88,7 @@ bool write_all(int fd, const char* bytes, std::size_t count)
         if (written <= 0)
             return false;
         bytes += written;
-        count -= static_cast<std::size_t>(written);
+        count -= static_cast<size_t>(written);
     }
     return true;
 }
@@ -73,7 +96,7 @@ bool write_all(int fd, const char* bytes, std::size_t count)
 // Room for every message with the longest name Linux passes as an argument
 // (MAX_ARG_STRLEN, 128 KiB with its zero byte) and the longest texts around
 // it; a longer name, on another system, goes out in more writes.
-constexpr std::size_t say_buffer_size = 131072 + 256;
+constexpr size_t say_buffer_size = 131072 + 256;
 
 bool is_regular_file(const char* name)
 {
@@ -92,17 +115,17 @@ struct posix {
         // waiting; O_NOCTTY: a terminal named as the plot must not become
         // ours.
         constexpr int flags = O_RDWR | O_NOCTTY | O_CLOEXEC;
-        int fd = open(name, flags | O_NONBLOCK);
+        int fd = system_open(name, flags | O_NONBLOCK);
         // A regular file refuses so only while another program holds a
         // lease on it (a file server's oplock or delegation): wait for the
         // holder to let go, as any editor's open would.
         if (fd < 0 && errno == EWOULDBLOCK && is_regular_file(name))
-            fd = open(name, flags);
+            fd = system_open(name, flags);
         if (fd < 0 || fd > STDERR_FILENO)
             return fd;
         // A standard stream was closed and the plot took its descriptor:
         // move it up and leave the standard one closed.
-        const int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+        const int moved = system_fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
         static_cast<void>(::close(fd));
         return moved < 0 ? no_plot : moved;
     }
@@ -121,7 +144,7 @@ struct posix {
 
     static int read_header(plot fd, tarvek::header& bytes)
     {
-        std::size_t got = 0;
+        size_t got = 0;
         while (got < tarvek::header_size) {
             const ssize_t read_now = pread(fd, bytes.data() + got, tarvek::header_size - got,
                                            static_cast<off_t>(got));
@@ -131,14 +154,14 @@ struct posix {
                 return tarvek::unreadable;
             if (read_now == 0)
                 break;
-            got += static_cast<std::size_t>(read_now);
+            got += static_cast<size_t>(read_now);
         }
         return static_cast<int>(got);
     }
 
-    static std::size_t write_at_start(plot fd, const unsigned char* bytes, std::size_t count)
+    static size_t write_at_start(plot fd, const unsigned char* bytes, size_t count)
     {
-        std::size_t went_out = 0;
+        size_t went_out = 0;
         while (went_out < count) {
             const ssize_t written =
                 pwrite(fd, bytes + went_out, count - went_out, static_cast<off_t>(went_out));
@@ -146,7 +169,7 @@ struct posix {
                 continue;
             if (written <= 0)
                 break;
-            went_out += static_cast<std::size_t>(written);
+            went_out += static_cast<size_t>(written);
         }
         return went_out;
     }
@@ -171,19 +194,20 @@ struct posix {
     static void say(const tarvek::message& message, const char* name)
     {
         static char say_buffer[say_buffer_size];
-        std::size_t used = 0;
-        for (const char* part : {message.before_name, name, message.after_name}) {
+        size_t used = 0;
+        const char* const parts[] = {message.before_name, name, message.after_name};
+        for (const char* part : parts) {
             if (part == nullptr)
                 continue;
-            for (std::size_t left = std::strlen(part); left > 0;) {
+            for (size_t left = strlen(part); left > 0;) {
                 if (used == say_buffer_size) {
                     if (!write_all(STDOUT_FILENO, say_buffer, used))
                         return;
                     used = 0;
                 }
-                const std::size_t taken =
+                const size_t taken =
                     left < say_buffer_size - used ? left : say_buffer_size - used;
-                std::memcpy(say_buffer + used, part, taken);
+                memcpy(say_buffer + used, part, taken);
                 used += taken;
                 part += taken;
                 left -= taken;

@@ -6,7 +6,8 @@
 # unpack into.  The archive holds the files alone, no entry for a folder,
 # so that tar -C PREFIX adds them and changes no folder that is there
 # already (a folder's entry would reset its mode and time).  The program
-# is static, so it needs only the kernel.
+# is static, so it needs only the kernel: linked with musl, or with glibc
+# where Debian has no musl for the machine (LIBC of cmake/machines.cmake).
 #   release_linux(MACHINE [TOOLCHAIN file] SOURCE folder WORK folder DIST folder
 #                 VERSION version EPOCH time)
 function(release_linux machine)
@@ -15,7 +16,12 @@ function(release_linux machine)
     if(arg_TOOLCHAIN)
         set(toolchain --toolchain ${arg_TOOLCHAIN})
     endif()
-    build_target(${arg_SOURCE} ${build} ${toolchain} -DTARVEK_STATIC=ON)
+    linux_machine_field(libc ${machine} LIBC)
+    set(static -DTARVEK_STATIC=ON)
+    if(libc STREQUAL "musl")
+        set(static -DTARVEK_MUSL=ON)
+    endif()
+    build_target(${arg_SOURCE} ${build} ${toolchain} ${static})
     set(tree ${arg_WORK}/${machine}-tree)
     set(doc ${tree}/share/doc/tarvek)
     run(${CMAKE_COMMAND} --install ${build} --prefix ${tree} --strip)

@@ -7,7 +7,7 @@
 # to dpkg, its C library and crossbuild-essential.
 #   release_check_tools(TRIPLETS TRIPLET... ARCHITECTURES ARCHITECTURE...)
 function(release_check_tools)
-    cmake_parse_arguments(PARSE_ARGV 0 arg "" "" "TRIPLETS;ARCHITECTURES")
+    cmake_parse_arguments(PARSE_ARGV 0 arg "" "" "TRIPLETS;ARCHITECTURES;MUSL")
     # Each TOOL=PACKAGE.
     set(needs
         g++=g++ git=git x86_64-w64-mingw32-g++-posix=mingw-w64 i686-w64-mingw32-g++-posix=mingw-w64
@@ -52,6 +52,19 @@ function(release_check_tools)
             endif()
         endforeach()
     endforeach()
+    # musl of each architecture whose archive's program links it.
+    execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE native OUTPUT_STRIP_TRAILING_WHITESPACE)
+    foreach(architecture IN LISTS arg_MUSL)
+        execute_process(COMMAND dpkg-query -W -f=\${db:Status-Abbrev} musl-dev:${architecture}
+                        OUTPUT_VARIABLE status ERROR_QUIET)
+        if(NOT status STREQUAL "ii ")
+            list(APPEND missing musl-dev:${architecture})
+            list(APPEND packages musl-dev:${architecture})
+            if(NOT architecture IN_LIST foreign AND NOT architecture STREQUAL native)
+                list(APPEND architectures ${architecture})
+            endif()
+        endif()
+    endforeach()
     if(missing)
         list(REMOVE_DUPLICATES packages)
         list(JOIN missing ", " missing)
@@ -60,6 +73,7 @@ function(release_check_tools)
         foreach(architecture IN LISTS architectures)
             set(install "dpkg --add-architecture ${architecture} && ${install}")
         endforeach()
+        list(REMOVE_DUPLICATES architectures)
         message(FATAL_ERROR "release: nothing was built, since this machine lacks ${missing}.\n"
                             "On Debian, as root:\n  ${install}")
     endif()

@@ -2,8 +2,12 @@
 # Each Linux archive of the release, taken as its user takes it:
 # - it holds these files alone, no entry for a folder: the program, its
 #   manual, the user's read-me (not the developers' README.md), the
-#   licence, the THIRD-PARTY notices with the C library's licence and
-#   the exact source it came from, and the example plot;
+#   licence, the THIRD-PARTY notices with the C library's licence, and
+#   the example plot;
+# - its program links the C library cmake/machines.cmake and README.md's
+#   table say: musl, whose MIT notice THIRD-PARTY holds, and no LGPL or
+#   written offer; glibc, with the LGPL, the offer and the exact source it
+#   came from; GCC's runtime exception wherever libgcc is linked;
 # - unpacked as root into a prefix whose bin/ is setgid and old, it adds
 #   its files and changes no folder that was there; the read-me's own
 #   commands then remove exactly what it added;
@@ -22,7 +26,7 @@ set -euo pipefail
 dist=$(cd "${1:?usage: check_linux_archives.sh DIST}" && pwd)
 cd "$(dirname "$0")/../.."
 version=$(cmake -P cmake/version.cmake)
-machines=$(cmake -DWITH=RELEASED -DFIELDS="NAME QEMU EMULATED" -P cmake/print-machines.cmake)
+machines=$(cmake -DWITH=RELEASED -DFIELDS="NAME QEMU EMULATED LIBC" -P cmake/print-machines.cmake)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 failures=0
@@ -48,7 +52,7 @@ run_in_empty_root() {
 }
 fixed="$(printf '\aTARVEK successful.\nstatus 0')"
 
-while read -r machine qemu emulated; do
+while read -r machine qemu emulated libc; do
     archive=$dist/tarvek-$version-$machine.tar.gz
     listed=$(tar -tzf "$archive")
     [ "$listed" = "$layout" ] || fail "holds, in place of the files alone:"$'\n'"$listed"
@@ -60,10 +64,28 @@ while read -r machine qemu emulated; do
     [ "$(head -1 "$doc/README")" = "tarvek $version for Linux" ] || fail "share/doc/tarvek/README is not the user's text"
     cmp -s "$doc/examples/quattro.prn" examples/quattro.prn || fail "the example is not examples/quattro.prn"
     cmp -s "$doc/LICENSE" LICENSE || fail "share/doc/tarvek/LICENSE is not LICENSE"
-    for wanted in 'GNU LESSER GENERAL PUBLIC LICENSE' 'Version 2.1, February 1999' 'libc.a, ' \
-                  'apt-get source ' 'form (c)' 'GCC RUNTIME LIBRARY EXCEPTION'; do
-        grep -qF -- "$wanted" "$doc/THIRD-PARTY" || fail "THIRD-PARTY lacks \"$wanted\""
+    glibc_notices=('GNU LESSER GENERAL PUBLIC LICENSE' 'Version 2.1, February 1999' 'apt-get source '
+                   'form (c)' 'For at least three years')
+    musl_notices=('musl, the C library' 'Upstream-Name: musl' 'License: MIT')
+    case $libc in
+        glibc) wanted=("${glibc_notices[@]}") unwanted=("${musl_notices[@]}") ;;
+        *) wanted=("${musl_notices[@]}") unwanted=("${glibc_notices[@]}") ;;
+    esac
+    wanted+=('libc.a, ')
+    # GCC's runtime is listed as the rest is, when the link took any of it.
+    if grep -qE -- '- (libgcc(_eh)?\.a, |crtbegin|crtend)' "$doc/THIRD-PARTY"; then
+        wanted+=('GCC RUNTIME LIBRARY EXCEPTION')
+    fi
+    for text in "${wanted[@]}"; do
+        grep -qF -- "$text" "$doc/THIRD-PARTY" || fail "THIRD-PARTY lacks \"$text\""
     done
+    for text in "${unwanted[@]}"; do
+        grep -qF -- "$text" "$doc/THIRD-PARTY" && fail "THIRD-PARTY of a $libc program holds \"$text\""
+    done
+    # glibc's fatal-error messages name it; musl has no such text.
+    named=musl
+    grep -qF glibc "$unpacked/bin/tarvek" && named=glibc
+    [ "$named" = "$libc" ] || fail "its program links $named, and cmake/machines.cmake says $libc"
 
     # The install and the removal the read-me gives, into a prefix of
     # folders that were there before: a setgid bin/ of a day long past,
@@ -98,6 +120,7 @@ while read -r machine qemu emulated; do
     # Position independent or not, as README.md's table says.
     type=$(readelf -h "$unpacked/bin/tarvek" | sed -n 's/^ *Type: *\([A-Z]*\).*/\1/p')
     row=$(grep -F "| \`tarvek-VERSION-$machine.tar.gz\` |" README.md || true)
+    [[ $row == *"$libc"* ]] || fail "README.md's table does not say its program links $libc"
     case $row in
         *"static PIE"*) wanted=DYN ;;
         *"static, not position independent"*) wanted=EXEC ;;
