@@ -89,6 +89,10 @@ after=
 console_case "a name outside ASCII is shown as typed" '' 1 "$(open_failed 'nosuch ŝ.prn')" 'nosuch ŝ.prn'
 console_case "a name in Cyrillic and Chinese is shown as typed" '' 1 "$(open_failed 'график 图.prn')" 'график 图.prn'
 console_case "no name: how to use the program" '' 1 "$usage"
+# The console opens for reading only, and a device is never read: a read
+# would wait for typing, and the case would never end.
+# Kills: win/read-only-device-refused.
+console_case "the console itself is refused, unread" '' 1 "$(not_fixable CON)" CON
 
 if [ "$failures" -gt 0 ]; then
     echo "$failures failures in $cases cases on the console"
