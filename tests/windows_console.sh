@@ -46,16 +46,17 @@ ended='exit status '
 # too) up to that line, and the status in $status.
 screen_of() {
     local session=case$cases tries
+    # shellcheck disable=SC2016 # the pane's shell expands them
     tmux_ new-session -d -s "$session" -x 200 -y 20 -c "$case_dir" \
-        sh -c '"$0" "$@"; echo "'"$ended"'$?"' "${WINE:-wine}" "$program" "${@:2}" ||
+        sh -c '"$@"; echo "$0$?"' "$ended" "${WINE:-wine}" "$program" "${@:2}" ||
         { fail "tmux did not start"; return 1; }
     for ((tries = 0; tries < 600; tries++)); do
         tmux_ capture-pane -p -S - -E - -t "$session" >"$work/captured"
-        grep -q "^$ended[0-9]*\$" "$work/captured" && break
+        grep -q "^${ended}[0-9]*\$" "$work/captured" && break
         sleep 0.1
     done
     tmux_ kill-session -t "$session"
-    status=$(sed -n "s/^$ended\\([0-9]*\\)\$/\\1/p" "$work/captured")
+    status=$(sed -n "s/^${ended}\\([0-9]*\\)\$/\\1/p" "$work/captured")
     [ -n "$status" ] || { fail "the program did not end within a minute"; return 1; }
     sed "/^$ended/,\$d" "$work/captured" >"$work/screen"
 }
