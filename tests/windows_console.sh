@@ -21,7 +21,9 @@ need_tool tmux
 
 work=$(mktemp -d)
 # The tmux server and its socket are the run's own, in its scratch folder.
-export TMUX_TMPDIR=$work LANG=C.UTF-8
+# Wine takes the arguments and writes the screen in the locale's
+# characters, whatever locale the suite was started in.
+export TMUX_TMPDIR=$work LANG=C.UTF-8 LC_ALL=C.UTF-8
 unset TMUX
 tmux_() { tmux -L console -u -f "$work/tmux.conf" "$@"; }
 cleanup() {
