@@ -1,6 +1,7 @@
-// Standard output, whichever way it goes: on Linux, one that takes nothing,
-// however it fails, changes neither the fix, nor the status, nor the plot;
-// on Windows, a message into a file or a pipe is one WriteFile, whatever
+// Standard output, whichever way it goes: one that takes nothing, however
+// it fails, changes neither the fix, nor the status, nor the plot, and the
+// program never waits on it; on Windows, a message into a file or a pipe
+// is one WriteFile, whatever
 // the name's length, so that runs sharing a log never mix inside one (a
 // named pipe in message mode hands each write to its reader as a message
 // of its own: the reader counts them).
@@ -112,35 +113,82 @@ TEST(WindowsOutput, ALongNameGoesIntoAFileWhole)
     EXPECT_EQ(read_file(log), on_console(open_failed(name)));
 }
 
-#else
+#endif
+
 const std::string plot = quattro + plot_body;
 
 // The run's fate is decided by the file alone: a standard output that takes
 // no message, however it fails, changes neither the fix nor the status.
 struct unwritable_output {
     const char* title;
+#ifdef _WIN32
+    HANDLE (*make)();  // the program's standard output, inheritable
+#else
     const char* redirection;  // for the shell, around "$0" "$@"
+#endif
 };
 
 void PrintTo(const unwritable_output& c, std::ostream* os) { *os << c.title; }
 
+#ifdef _WIN32
+launcher launch_with(const unwritable_output&) { return run_directly; }
+runner run_with(const unwritable_output& way)
+{
+    return [make = way.make](const std::vector<std::string>& argv, const fs::path& cwd) {
+        return run_child_with_output(argv, cwd, make());
+    };
+}
+#else
+launcher launch_with(const unwritable_output& way)
+{
+    const std::string script = way.redirection;
+    return [script](const scratch_dir&) -> std::vector<std::string> {
+        return {"/bin/sh", "-c", script, tarvek_program().string()};
+    };
+}
+runner run_with(const unwritable_output&) { return run_child; }
+#endif
+
 class UnwritableOutput : public testing::TestWithParam<unwritable_output> {};
 
+// A refused message is not tried again: a program that did would never
+// end, and is ended once the test has waited half a minute for it.
+// Kills: win/refused-message-tried-again.
 TEST_P(UnwritableOutput, ChangesNeitherTheFixNorTheStatus)
 {
-    const std::string script = GetParam().redirection;
     const process_case fix = {"Fix", {{"plot.prn", plot}}, {}, {"plot.prn"}, "", 0,
                               {{"plot.prn", fixed + plot_body}}};
     const process_case rejection = {"Rejection", {{"plot.prn", fixed + plot_body}}, {},
                                     {"plot.prn"}, "", 1, {}};
     for (const process_case& c : {fix, rejection}) {
         SCOPED_TRACE(c.title);
-        check_case(c, [&script](const scratch_dir&) -> std::vector<std::string> {
-            return {"/bin/sh", "-c", script, tarvek_program().string()};
-        });
+        check_case(c, launch_with(GetParam()), run_with(GetParam()));
     }
 }
 
+#ifdef _WIN32
+INSTANTIATE_TEST_SUITE_P(
+    Ways, UnwritableOutput,
+    testing::Values(
+        // A parent that gives the program no standard output at all.
+        unwritable_output{"Closed", []() -> HANDLE { return nullptr; }},
+        // The reader is gone before the program starts.
+        unwritable_output{"BrokenPipe",
+                          []() {
+                              HANDLE reader = nullptr;
+                              HANDLE writer = nullptr;
+                              CreatePipe(&reader, &writer, &inherited, 0);
+                              CloseHandle(reader);
+                              return writer;
+                          }},
+        // A handle that may only be read.
+        unwritable_output{"OpenForReading",
+                          []() {
+                              return CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ, &inherited,
+                                                 OPEN_EXISTING, 0, nullptr);
+                          }}),
+    [](const auto& test) { return std::string(test.param.title); });
+#else
 INSTANTIATE_TEST_SUITE_P(
     Ways, UnwritableOutput,
     testing::Values(

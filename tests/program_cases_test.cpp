@@ -56,6 +56,8 @@ const process_case cases[] = {
     {"StarIsNotExpanded", {{"a.prn", plot}}, {}, {"*.prn"}, open_failed("*.prn"), 1, {}},
     {"QuestionMarkIsNotExpanded", {{"a.prn", plot}}, {}, {"?.prn"}, open_failed("?.prn"), 1, {}},
     {"OptionLikeNameIsAFileName", {}, {}, {"-h"}, open_failed("-h"), 1, {}},
+    {"OptionLikeFileIsFixed", {{"-v", plot}}, {}, {"-v"}, success_message, 0,
+     {{"-v", fixed_plot}}},
     {"NameIsNeverAFormat",
      {{"100%s%n.prn", "%s%n"}},
      {},
@@ -122,8 +124,6 @@ const process_case cases[] = {
      success_message,
      0,
      {{"p*t?.prn", fixed_plot}}},
-    {"OptionLikeFileIsFixed", {{"-v", plot}}, {}, {"-v"}, success_message, 0,
-     {{"-v", fixed_plot}}},
 #endif
 };
 

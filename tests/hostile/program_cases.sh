@@ -93,9 +93,10 @@ fuse_read_case() {
     judge_plot "$3"
 }
 
-# fuse_output_case TITLE ANSWERS: the program's standard output is a file
-# on a fresh mount whose write calls get ANSWERS; the plot, elsewhere, is
-# fixed, and the whole message must reach the file.
+# fuse_output_case TITLE ANSWERS TAKEN: the program's standard output is a
+# file on a fresh mount whose write calls get ANSWERS; the plot, elsewhere,
+# is fixed, and the file must hold the message's first TAKEN bytes ("all":
+# the whole message).
 fuse_output_case() {
     local folder=$work/$cases.folder mount=$work/$cases.mount plots=$work/$cases.plots
     begin_case "$1" "$plots"
@@ -106,7 +107,11 @@ fuse_output_case() {
     local status=$?
     faulty_unmount "$mount"
     [ "$status" = 0 ] || fail "the status is $status, not 0"
-    bytes_of "$success" >"$work/want"
+    if [ "$3" = all ]; then
+        bytes_of "$success" >"$work/want"
+    else
+        bytes_of "$success" | head -c "$3" >"$work/want"
+    fi
     cmp -s "$work/want" "$folder/out" ||
         fail "the message differs:$(diff <(od -An -c "$work/want") <(od -An -c "$folder/out") | sed 's/^/    /')"
     [ -s "$work/err" ] && fail "standard error is not empty: $(cat "$work/err")"
@@ -145,13 +150,32 @@ fuse)
     # Kills: win/read-error-is-the-end.
     fuse_read_case "a read the file system refuses is said to have failed" fail "$quattro$body" \
         1 "$(read_failed plot.prn)"
+    # Wine reports EIO as ERROR_NOT_READY (21) and ETIME as ERROR_SEM_TIMEOUT
+    # (121), which lies past ERROR_HANDLE_EOF (38), as a share's timeout
+    # does on Windows.
+    # Kills: win/read-error-past-the-end-is-the-end.
+    fuse_read_case "a read the share times out is said to have failed" timeout "$quattro$body" \
+        1 "$(read_failed plot.prn)"
     # Its size tells: it is never read, so the refusal never comes.
     # Kills: win/short-plot-read.
     fuse_read_case "a plot too short to be one is not read" fail '\x1b.(IN;AP;PU;S' \
         1 "$(not_fixable plot.prn)"
     # Short writes the host really makes, which Wine writes on through.
     # Kills: posix/message-short-restarts.
-    fuse_output_case "a message the file system takes a part at a time arrives whole" 5:3:all
+    fuse_output_case "a message the file system takes a part at a time arrives whole" 5:3:all all
+    # The refused message is not tried again, for ever.
+    # Kills: win/refused-message-tried-again.
+    fuse_output_case "a message the file system refuses changes neither the fix nor the status" \
+        fail 0
+    # A part, and the rest refused: Wine reports the part written, and the
+    # program's next write is a new call, which the file system takes; on
+    # POSIX the refusal ends the message.
+    # Kills: win/message-short-restarts, win/message-part-written-backwards,
+    # win/refused-message-tried-again.
+    took=5
+    [ "$system" = windows ] && took=all
+    fuse_output_case "a message the file system takes a part of, then refuses, arrives as taken" \
+        5:fail:all "$took"
     ;;
 btrfs)
     # Overwriting 14 bytes needs a new block, which a full disk lacks: the

@@ -79,16 +79,19 @@ DWORD WINAPI drain(void* context)
     return 0;
 }
 
-}  // namespace
+// A program that never ends, such as one that tries a refused write again
+// and again, fails its test instead of holding up the suite, and is ended.
+constexpr DWORD longest_run_ms = 30000;
 
-child_result run_child(const std::vector<std::string>& argv, const fs::path& cwd)
+// Runs argv with out_write as its standard output, collecting what the
+// read end out_read (if any) receives; closes both.
+child_result run(const std::vector<std::string>& argv, const fs::path& cwd, HANDLE out_read,
+                 HANDLE out_write)
 {
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    HANDLE out_read = nullptr, out_write = nullptr, err_read = nullptr, err_write = nullptr;
-    if (!CreatePipe(&out_read, &out_write, &inherit, 0) ||
-        !CreatePipe(&err_read, &err_write, &inherit, 0))
+    HANDLE err_read = nullptr, err_write = nullptr;
+    if (!CreatePipe(&err_read, &err_write, &inherit, 0))
         fail("CreatePipe");
-    SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
     SetHandleInformation(err_read, HANDLE_FLAG_INHERIT, 0);
 
     STARTUPINFOW startup = {};
@@ -110,22 +113,53 @@ child_result run_child(const std::vector<std::string>& argv, const fs::path& cwd
             fail("CreateProcessW (error " + std::to_string(GetLastError()) + ")");
         Sleep(100);
     }
-    CloseHandle(out_write);
+    if (out_write != nullptr)
+        CloseHandle(out_write);
     CloseHandle(err_write);
 
     child_result result;
-    std::pair<HANDLE, std::string*> sinks[2] = {{out_read, &result.out}, {err_read, &result.err}};
-    HANDLE readers[2] = {CreateThread(nullptr, 0, drain, &sinks[0], 0, nullptr),
-                         CreateThread(nullptr, 0, drain, &sinks[1], 0, nullptr)};
-    WaitForMultipleObjects(2, readers, TRUE, INFINITE);
-    WaitForSingleObject(process.hProcess, INFINITE);
+    std::pair<HANDLE, std::string*> sinks[2] = {{err_read, &result.err}, {out_read, &result.out}};
+    const DWORD pipes = out_read != nullptr ? 2 : 1;
+    HANDLE readers[2] = {};
+    for (DWORD i = 0; i < pipes; ++i)
+        readers[i] = CreateThread(nullptr, 0, drain, &sinks[i], 0, nullptr);
+    const bool ended = WaitForSingleObject(process.hProcess, longest_run_ms) == WAIT_OBJECT_0;
+    if (!ended) {
+        TerminateProcess(process.hProcess, 1);
+        WaitForSingleObject(process.hProcess, INFINITE);
+    }
+    WaitForMultipleObjects(pipes, readers, TRUE, INFINITE);
     DWORD status = 0;
     if (GetExitCodeProcess(process.hProcess, &status))
         result.status = static_cast<int>(status);
-    for (HANDLE handle : {readers[0], readers[1], out_read, err_read, process.hProcess,
-                          process.hThread})
-        CloseHandle(handle);
+    for (DWORD i = 0; i < pipes; ++i) {
+        CloseHandle(readers[i]);
+        CloseHandle(sinks[i].first);
+    }
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    if (!ended)
+        throw std::runtime_error("the program was still running after " +
+                                 std::to_string(longest_run_ms / 1000) + " s, and was ended");
     return result;
+}
+
+}  // namespace
+
+child_result run_child(const std::vector<std::string>& argv, const fs::path& cwd)
+{
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    HANDLE out_read = nullptr, out_write = nullptr;
+    if (!CreatePipe(&out_read, &out_write, &inherit, 0))
+        fail("CreatePipe");
+    SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
+    return run(argv, cwd, out_read, out_write);
+}
+
+child_result run_child_with_output(const std::vector<std::string>& argv, const fs::path& cwd,
+                                   void* output)
+{
+    return run(argv, cwd, nullptr, output);
 }
 
 #else

@@ -16,6 +16,15 @@ struct child_result {
 child_result run_child(const std::vector<std::string>& argv,
                        const std::filesystem::path& cwd);
 
+#ifdef _WIN32
+// The same with the child's standard output on output, an inheritable
+// handle (or none, a null one), which is closed once the child has it;
+// out stays empty.  On Windows a child still running after half a minute
+// is ended, and the run throws.
+child_result run_child_with_output(const std::vector<std::string>& argv,
+                                   const std::filesystem::path& cwd, void* output);
+#endif
+
 // The program under test, which the build puts beside the test runner.
 std::filesystem::path tarvek_program();
 

@@ -28,7 +28,7 @@ std::vector<std::string> run_directly(const scratch_dir&) { return {tarvek_progr
 
 // Makes the files of a case, lets launch adjust them and say how to start
 // the program, runs it, and checks everything it may have touched.
-void check_case(const process_case& c, const launcher& launch)
+void check_case(const process_case& c, const launcher& launch, const runner& run)
 {
     scratch_dir scratch;
     const fs::path links = scratch / ".links";
@@ -51,7 +51,7 @@ void check_case(const process_case& c, const launcher& launch)
     const entry_set before = entries(scratch.path());
 
     argv.insert(argv.end(), c.args.begin(), c.args.end());
-    const child_result result = run_child(argv, scratch.path());
+    const child_result result = run(argv, scratch.path());
 
     EXPECT_EQ(result.out, on_console(c.out));
     EXPECT_EQ(result.err, "");

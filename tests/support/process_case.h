@@ -33,4 +33,10 @@ inline void PrintTo(const process_case& c, std::ostream* os) { *os << c.title; }
 using launcher = std::function<std::vector<std::string>(const scratch_dir&)>;
 std::vector<std::string> run_directly(const scratch_dir&);
 
-void check_case(const process_case& c, const launcher& launch = run_directly);
+// Runs the command and collects what the program says: run_child, unless
+// a test gives the program's standard output another way.
+using runner = std::function<child_result(const std::vector<std::string>& argv,
+                                          const std::filesystem::path& cwd)>;
+
+void check_case(const process_case& c, const launcher& launch = run_directly,
+                const runner& run = run_child);

@@ -7,7 +7,8 @@
 // ANSWERS answers the write calls the kernel hands on, in turn, separated
 // by colons; the last answers every call after it.  "all" takes the whole
 // write, a number N its first N bytes only (a short write), "fail" refuses
-// it with EIO.  So 7:fail:all cuts one write short and refuses its rest,
+// it with EIO, "timeout" with ETIME, as a share that does not answer in
+// time.  So 7:fail:all cuts one write short and refuses its rest,
 // once; 7:fail refuses every write from then on; all:all:fail fails the
 // third.  The read calls get --reads's answers the same way: all of them
 // are served unless it says otherwise.  With --writeback the kernel keeps writes in its page cache (FUSE's
@@ -39,6 +40,7 @@ namespace {
 
 constexpr long take_all = -1;
 constexpr long refuse = -2;
+constexpr long time_out = -3;
 
 struct faults {
     int folder = -1;
@@ -97,11 +99,19 @@ long answer_to(const std::vector<long>& answers, std::size_t& calls)
     return answers[call < answers.size() ? call : answers.size() - 1];
 }
 
+// The error an answer refuses its call with, or 0.
+int refusal(long answer)
+{
+    if (answer == refuse)
+        return EIO;
+    return answer == time_out ? ETIME : 0;
+}
+
 int read_file(const char*, char* bytes, std::size_t count, off_t offset, fuse_file_info* file)
 {
     const long answer = answer_to(the.read_answers, the.reads_seen);
-    if (answer == refuse)
-        return -EIO;
+    if (const int error = refusal(answer))
+        return -error;
     if (answer != take_all && static_cast<std::size_t>(answer) < count)
         count = static_cast<std::size_t>(answer);
     const ssize_t got = pread(fd_of(file), bytes, count, offset);
@@ -112,8 +122,8 @@ int write_file(const char*, const char* bytes, std::size_t count, off_t offset,
                fuse_file_info* file)
 {
     const long answer = answer_to(the.answers, the.writes_seen);
-    if (answer == refuse)
-        return -EIO;
+    if (const int error = refusal(answer))
+        return -error;
     if (answer != take_all && static_cast<std::size_t>(answer) < count)
         count = static_cast<std::size_t>(answer);
     const ssize_t written = pwrite(fd_of(file), bytes, count, offset);
@@ -165,6 +175,8 @@ bool parse_answers(const char* text, std::vector<long>& answers)
             answers.push_back(take_all);
         else if (answer == "fail")
             answers.push_back(refuse);
+        else if (answer == "timeout")
+            answers.push_back(time_out);
         else if (!answer.empty() && *number_end == '\0' && bytes >= 0)
             answers.push_back(bytes);
         else
