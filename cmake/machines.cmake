@@ -8,6 +8,9 @@
 #   TRIPLET   the GNU triplet of Debian's cross compiler, g++-TRIPLET
 #   QEMU      qemu-user-static's name for it: qemu-QEMU-static
 #   DEBIAN    Debian's name for the architecture
+#   RPM       RPM's name for it: the architecture of its RPM package, which
+#             a released machine gets (linux-armel's is armv6hl, the one of
+#             the RPM systems for ARMv6: see cmake/release/rpm.cmake)
 #   BUILD     the machine the release and CI run on: built by its own
 #             compilers, with no toolchain file or preset (the default
 #             build is this machine's)
@@ -19,24 +22,25 @@
 set(linux_machines)
 function(linux_machine name)
     cmake_parse_arguments(PARSE_ARGV 1 machine "BUILD;RELEASED;PACKAGED;EMULATED"
-                          "TRIPLET;QEMU;DEBIAN" "")
-    if(NOT machine_TRIPLET OR NOT machine_QEMU OR NOT machine_DEBIAN OR machine_UNPARSED_ARGUMENTS)
-        message(FATAL_ERROR "cmake/machines.cmake: ${name} wants a TRIPLET, a QEMU and a DEBIAN "
-                            "name, and no other words than the flags")
+                          "TRIPLET;QEMU;DEBIAN;RPM" "")
+    if(NOT machine_TRIPLET OR NOT machine_QEMU OR NOT machine_DEBIAN OR NOT machine_RPM
+       OR machine_UNPARSED_ARGUMENTS)
+        message(FATAL_ERROR "cmake/machines.cmake: ${name} wants a TRIPLET, a QEMU, a DEBIAN and "
+                            "an RPM name, and no other words than the flags")
     endif()
-    foreach(field TRIPLET QEMU DEBIAN BUILD RELEASED PACKAGED EMULATED)
+    foreach(field TRIPLET QEMU DEBIAN RPM BUILD RELEASED PACKAGED EMULATED)
         set(linux_machine_${name}_${field} ${machine_${field}} PARENT_SCOPE)
     endforeach()
     set(linux_machines ${linux_machines} ${name} PARENT_SCOPE)
 endfunction()
 
-linux_machine(linux-x86_64  TRIPLET x86_64-linux-gnu    QEMU x86_64  DEBIAN amd64   BUILD RELEASED PACKAGED)
-linux_machine(linux-i686    TRIPLET i686-linux-gnu      QEMU i386    DEBIAN i386    RELEASED)
-linux_machine(linux-aarch64 TRIPLET aarch64-linux-gnu   QEMU aarch64 DEBIAN arm64   RELEASED PACKAGED EMULATED)
-linux_machine(linux-armhf   TRIPLET arm-linux-gnueabihf QEMU arm     DEBIAN armhf   RELEASED PACKAGED EMULATED)
-linux_machine(linux-armel   TRIPLET arm-linux-gnueabi   QEMU arm     DEBIAN armel   RELEASED EMULATED)
-linux_machine(linux-riscv64 TRIPLET riscv64-linux-gnu   QEMU riscv64 DEBIAN riscv64 RELEASED EMULATED)
-linux_machine(linux-s390x   TRIPLET s390x-linux-gnu     QEMU s390x   DEBIAN s390x   EMULATED)
+linux_machine(linux-x86_64  TRIPLET x86_64-linux-gnu    QEMU x86_64  DEBIAN amd64   RPM x86_64   BUILD RELEASED PACKAGED)
+linux_machine(linux-i686    TRIPLET i686-linux-gnu      QEMU i386    DEBIAN i386    RPM i686     RELEASED)
+linux_machine(linux-aarch64 TRIPLET aarch64-linux-gnu   QEMU aarch64 DEBIAN arm64   RPM aarch64  RELEASED PACKAGED EMULATED)
+linux_machine(linux-armhf   TRIPLET arm-linux-gnueabihf QEMU arm     DEBIAN armhf   RPM armv7hl  RELEASED PACKAGED EMULATED)
+linux_machine(linux-armel   TRIPLET arm-linux-gnueabi   QEMU arm     DEBIAN armel   RPM armv6hl  RELEASED EMULATED)
+linux_machine(linux-riscv64 TRIPLET riscv64-linux-gnu   QEMU riscv64 DEBIAN riscv64 RPM riscv64  RELEASED EMULATED)
+linux_machine(linux-s390x   TRIPLET s390x-linux-gnu     QEMU s390x   DEBIAN s390x   RPM s390x    EMULATED)
 
 # A field of one machine: linux_machine_field(VARIABLE NAME FIELD).
 function(linux_machine_field variable name field)
