@@ -73,6 +73,10 @@ function(rpm_spec to)
     string(REGEX REPLACE "(^|\n) " "\\1" description "${description}")
     string(STRIP "${description}" description)
     rpm_changelog(changelog ${arg_SOURCE} "${packager}" ${release})
+    # rpm expands macros everywhere in a spec; a text's own % stays one.
+    foreach(text packager summary description changelog)
+        string(REPLACE "%" "%%" ${text} "${${text}}")
+    endforeach()
     configure_file(${arg_SOURCE}/packaging/rpm/tarvek.spec.in ${to} @ONLY)
 endfunction()
 

@@ -4,6 +4,9 @@
 #   tarvek-VERSION-1.ARCH.rpm by the machine's RPM field, and no other;
 #   it is of that architecture, one rpm knows, and requires nothing but
 #   features of rpm itself (rpmlib(...));
+# - its changelog says what CHANGELOG.md does, word for word: for each
+#   version, newest first, its day and its bullets, by debian/copyright's
+#   Upstream-Contact;
 # - it holds these files, owned by root, the read-me and the example as
 #   documentation and the licence and notices as licences;
 # - installed by rpm into a scratch root that holds the folders an RPM
@@ -93,6 +96,17 @@ elf_machine() {
     esac
 }
 
+# words: one word a line, as a text's words are compared.
+words() { tr -s ' \n' '\n\n'; }
+contact=$(sed -n 's/^Upstream-Contact: //p' debian/copyright)
+changelog=$(sed -n '/^## /,$p' CHANGELOG.md | while IFS= read -r line; do
+    if [[ $line =~ ^##\ ([^ ]+)\ -\ ([0-9-]+)$ ]]; then
+        echo "$contact - ${BASH_REMATCH[1]}-1 $(date -u -d "${BASH_REMATCH[2]}" '+%a %b %d %Y')"
+    else
+        echo "$line"
+    fi
+done | words)
+
 expected_packages=
 while read -r machine architecture qemu emulated; do
     package=tarvek-$version-1.$architecture.rpm
@@ -110,6 +124,9 @@ while read -r machine architecture qemu emulated; do
     # Kills: a machine's RPM field misspelt (armv7h).
     compatible=$(on_system "$architecture" rpm --showrc | sed -n 's/^compatible archs *: //p')
     [[ " $compatible " == *" noarch "* ]] || fail "rpm knows no architecture $architecture"
+    # Kills: the changelog's % taken by rpm for a macro.
+    [ "$(rpm -qp --qf '[%{CHANGELOGNAME}\n%{CHANGELOGTIME:day}\n%{CHANGELOGTEXT}\n]' "$file" | words)" = "$changelog" ] ||
+        fail "$package's changelog is not CHANGELOG.md's"
     # Kills: AutoReq: no dropped from the spec (rpm requires rtld(GNU_HASH) of a static PIE).
     requires=$(rpm -qp --requires "$file" | grep -v '^rpmlib(' || true)
     [ -z "$requires" ] || fail "$package requires more than rpm's own features:"$'\n'"$requires"
