@@ -3,8 +3,8 @@
 # release archive, tarvek-VERSION-MACHINE.tar.gz of DIST, as an RPM
 # system installs them, with a read-me of its own (packaging/rpm/README.in
 # of SOURCE).  The program is the archive's, byte for byte, whatever the
-# archive holds: rpmbuild repackages it and builds nothing.  The spec is
-# packaging/rpm/tarvek.spec.in, its summary and description debian/
+# archive holds: rpmbuild repackages it and builds nothing.  rpmbuild's build file is
+# packaging/rpm/tarvek.rpmbuild.in, its summary and description debian/
 # control's, its packager debian/copyright's Upstream-Contact and its
 # changelog CHANGELOG.md's.  Made in WORK, whose path rpm's scripts
 # take unquoted: it must hold no blank or shell character.
@@ -28,7 +28,7 @@ function(release_rpm)
     set(release 1)
     set(work ${arg_WORK})
     file(MAKE_DIRECTORY ${work}/home)
-    rpm_spec(${work}/tarvek.spec SOURCE ${arg_SOURCE} VERSION ${arg_VERSION} RELEASE ${release})
+    rpm_build_file(${work}/tarvek.rpmbuild SOURCE ${arg_SOURCE} VERSION ${arg_VERSION} RELEASE ${release})
     set(environment env -i PATH=$ENV{PATH} HOME=${work}/home TZ=UTC LC_ALL=C.UTF-8
         SOURCE_DATE_EPOCH=${arg_EPOCH})
     foreach(machine IN LISTS arg_MACHINES)
@@ -45,13 +45,13 @@ function(release_rpm)
             --define "_buildhost reproducible" --define "use_source_date_epoch_as_buildtime 1"
             --define "_build_id_links none" --define "_binary_payload w9.gzdio"
             --define "archive ${archive}" --define "readme ${work}/${machine}-README"
-            ${work}/tarvek.spec)
+            ${work}/tarvek.rpmbuild)
         file(COPY_FILE ${top}/RPMS/${architecture}/${package} ${arg_DIST}/${package})
     endforeach()
 endfunction()
 
-# The spec TO, made from SOURCE's packaging/rpm/tarvek.spec.in.
-function(rpm_spec to)
+# rpmbuild's build file TO, made from SOURCE's packaging/rpm/tarvek.rpmbuild.in.
+function(rpm_build_file to)
     cmake_parse_arguments(PARSE_ARGV 1 arg "" "SOURCE;VERSION;RELEASE" "")
     set(version ${arg_VERSION})
     set(release ${arg_RELEASE})
@@ -73,11 +73,11 @@ function(rpm_spec to)
     string(REGEX REPLACE "(^|\n) " "\\1" description "${description}")
     string(STRIP "${description}" description)
     rpm_changelog(changelog ${arg_SOURCE} "${packager}" ${release})
-    # rpm expands macros everywhere in a spec; a text's own % stays one.
+    # rpm expands macros everywhere in its build file; a text's own % stays one.
     foreach(text packager summary description changelog)
         string(REPLACE "%" "%%" ${text} "${${text}}")
     endforeach()
-    configure_file(${arg_SOURCE}/packaging/rpm/tarvek.spec.in ${to} @ONLY)
+    configure_file(${arg_SOURCE}/packaging/rpm/tarvek.rpmbuild.in ${to} @ONLY)
 endfunction()
 
 # The %changelog of the packages: an entry for each version of SOURCE's

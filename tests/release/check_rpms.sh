@@ -127,7 +127,8 @@ while read -r machine architecture qemu emulated; do
     # Kills: the changelog's % taken by rpm for a macro.
     [ "$(rpm -qp --qf '[%{CHANGELOGNAME}\n%{CHANGELOGTIME:day}\n%{CHANGELOGTEXT}\n]' "$file" | words)" = "$changelog" ] ||
         fail "$package's changelog is not CHANGELOG.md's"
-    # Kills: AutoReq: no dropped from the spec (rpm requires rtld(GNU_HASH) of a static PIE).
+    # Kills: AutoReq: no dropped from packaging/rpm/tarvek.rpmbuild.in
+    # (rpm requires rtld(GNU_HASH) of a static PIE).
     requires=$(rpm -qp --requires "$file" | grep -v '^rpmlib(' || true)
     [ -z "$requires" ] || fail "$package requires more than rpm's own features:"$'\n'"$requires"
     # Kills: a %dir dropped from %files; the manual left uncompressed.

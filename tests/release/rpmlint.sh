@@ -9,7 +9,8 @@ cd "$(dirname "$0")/../.."
 shopt -s nullglob
 packages=("$dist"/tarvek-*.rpm)
 [ ${#packages[@]} -gt 0 ] || { echo "$dist holds no RPM package" >&2; exit 1; }
-# Kills: the spec's Group: dropped; the changelog's entries without their
-# release; SkipDocsRegexp dropped from packaging/rpm/rpmlint.toml (a
-# warning on the example's CR LF, which fails only under --strict).
+# Kills: Group: dropped from packaging/rpm/tarvek.rpmbuild.in; the
+# changelog's entries without their release; SkipDocsRegexp dropped from
+# packaging/rpm/rpmlint.toml (a warning on the example's CR LF, which
+# fails only under --strict).
 rpmlint --strict -c packaging/rpm/rpmlint.toml "${packages[@]}"
