@@ -8,6 +8,9 @@
 #   TRIPLET   the GNU triplet of Debian's cross compiler, g++-TRIPLET
 #   QEMU      qemu-user-static's name for it: qemu-QEMU-static
 #   DEBIAN    Debian's name for the architecture
+#   RPM       RPM's name for it: the architecture of its RPM package, which
+#             a released machine gets (linux-armel's is armv6hl, the one of
+#             the RPM systems for ARMv6: see cmake/release/rpm.cmake)
 #   LIBC      the C library its released program links statically: musl,
 #             or glibc where Debian has no musl for it
 #   MUSL      musl's triplet for it, where Debian's musl-dev has it: the
@@ -23,28 +26,29 @@
 set(linux_machines)
 function(linux_machine name)
     cmake_parse_arguments(PARSE_ARGV 1 machine "BUILD;RELEASED;PACKAGED;EMULATED"
-                          "TRIPLET;QEMU;DEBIAN;LIBC;MUSL" "")
-    if(NOT machine_TRIPLET OR NOT machine_QEMU OR NOT machine_DEBIAN OR machine_UNPARSED_ARGUMENTS)
-        message(FATAL_ERROR "cmake/machines.cmake: ${name} wants a TRIPLET, a QEMU and a DEBIAN "
-                            "name, and no other words than the flags")
+                          "TRIPLET;QEMU;DEBIAN;RPM;LIBC;MUSL" "")
+    if(NOT machine_TRIPLET OR NOT machine_QEMU OR NOT machine_DEBIAN OR NOT machine_RPM
+       OR machine_UNPARSED_ARGUMENTS)
+        message(FATAL_ERROR "cmake/machines.cmake: ${name} wants a TRIPLET, a QEMU, a DEBIAN and "
+                            "an RPM name, and no other words than the flags")
     endif()
     if(NOT machine_LIBC MATCHES "^(glibc|musl)$" OR (machine_LIBC STREQUAL "musl" AND NOT machine_MUSL))
         message(FATAL_ERROR "cmake/machines.cmake: ${name} wants a LIBC, glibc or musl, and a MUSL "
                             "triplet for musl")
     endif()
-    foreach(field TRIPLET QEMU DEBIAN LIBC MUSL BUILD RELEASED PACKAGED EMULATED)
+    foreach(field TRIPLET QEMU DEBIAN RPM LIBC MUSL BUILD RELEASED PACKAGED EMULATED)
         set(linux_machine_${name}_${field} ${machine_${field}} PARENT_SCOPE)
     endforeach()
     set(linux_machines ${linux_machines} ${name} PARENT_SCOPE)
 endfunction()
 
-linux_machine(linux-x86_64  TRIPLET x86_64-linux-gnu    QEMU x86_64  DEBIAN amd64   LIBC musl  MUSL x86_64-linux-musl     BUILD RELEASED PACKAGED)
-linux_machine(linux-i686    TRIPLET i686-linux-gnu      QEMU i386    DEBIAN i386    LIBC musl  MUSL i386-linux-musl       RELEASED)
-linux_machine(linux-aarch64 TRIPLET aarch64-linux-gnu   QEMU aarch64 DEBIAN arm64   LIBC musl  MUSL aarch64-linux-musl    RELEASED PACKAGED EMULATED)
-linux_machine(linux-armhf   TRIPLET arm-linux-gnueabihf QEMU arm     DEBIAN armhf   LIBC musl  MUSL arm-linux-musleabihf  RELEASED PACKAGED EMULATED)
-linux_machine(linux-armel   TRIPLET arm-linux-gnueabi   QEMU arm     DEBIAN armel   LIBC musl  MUSL arm-linux-musleabi    RELEASED EMULATED)
-linux_machine(linux-riscv64 TRIPLET riscv64-linux-gnu   QEMU riscv64 DEBIAN riscv64 LIBC glibc                            RELEASED EMULATED)
-linux_machine(linux-s390x   TRIPLET s390x-linux-gnu     QEMU s390x   DEBIAN s390x   LIBC glibc                            EMULATED)
+linux_machine(linux-x86_64  TRIPLET x86_64-linux-gnu    QEMU x86_64  DEBIAN amd64   RPM x86_64   LIBC musl  MUSL x86_64-linux-musl     BUILD RELEASED PACKAGED)
+linux_machine(linux-i686    TRIPLET i686-linux-gnu      QEMU i386    DEBIAN i386    RPM i686     LIBC musl  MUSL i386-linux-musl       RELEASED)
+linux_machine(linux-aarch64 TRIPLET aarch64-linux-gnu   QEMU aarch64 DEBIAN arm64   RPM aarch64  LIBC musl  MUSL aarch64-linux-musl    RELEASED PACKAGED EMULATED)
+linux_machine(linux-armhf   TRIPLET arm-linux-gnueabihf QEMU arm     DEBIAN armhf   RPM armv7hl  LIBC musl  MUSL arm-linux-musleabihf  RELEASED PACKAGED EMULATED)
+linux_machine(linux-armel   TRIPLET arm-linux-gnueabi   QEMU arm     DEBIAN armel   RPM armv6hl  LIBC musl  MUSL arm-linux-musleabi    RELEASED EMULATED)
+linux_machine(linux-riscv64 TRIPLET riscv64-linux-gnu   QEMU riscv64 DEBIAN riscv64 RPM riscv64  LIBC glibc                            RELEASED EMULATED)
+linux_machine(linux-s390x   TRIPLET s390x-linux-gnu     QEMU s390x   DEBIAN s390x   RPM s390x    LIBC glibc                            EMULATED)
 
 # A field of one machine: linux_machine_field(VARIABLE NAME FIELD).
 function(linux_machine_field variable name field)

@@ -21,7 +21,7 @@ foreach(name IN LISTS names)
     foreach(field IN LISTS fields)
         if(field STREQUAL "NAME")
             set(value ${name})
-        elseif(field MATCHES "^(TRIPLET|QEMU|DEBIAN|LIBC)$")
+        elseif(field MATCHES "^(TRIPLET|QEMU|DEBIAN|RPM|LIBC)$")
             linux_machine_field(value ${name} ${field})
         elseif(field STREQUAL "MUSL")
             # A machine without musl prints a dash, so that the fields stay in step.

@@ -21,7 +21,7 @@ set(work ${root}/build-release)
 set(dist ${work}/dist)
 include(${CMAKE_CURRENT_LIST_DIR}/machines.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/version.cmake)
-foreach(part common contents tools source linux windows dos debian)
+foreach(part common contents tools source linux rpm windows dos debian)
     include(${CMAKE_CURRENT_LIST_DIR}/release/${part}.cmake)
 endforeach()
 
@@ -75,6 +75,18 @@ foreach(machine IN LISTS released)
     endif()
     release_linux(${machine} ${toolchain} ${made})
 endforeach()
+# rpmbuild's scripts take their folder unquoted: from a folder whose path
+# holds a blank or a shell character, the RPM packages are built in a
+# folder of their own in /tmp.
+set(rpm_work ${work}/rpm)
+if(work MATCHES "[^-A-Za-z0-9_./+]")
+    run(mktemp -d /tmp/tarvek-rpm.XXXXXX OUTPUT rpm_work)
+endif()
+release_rpm(SOURCE ${source} WORK ${rpm_work} DIST ${dist} VERSION ${version} EPOCH ${epoch}
+            MACHINES ${released})
+if(NOT rpm_work STREQUAL "${work}/rpm")
+    file(REMOVE_RECURSE ${rpm_work})
+endif()
 foreach(processor IN LISTS release_windows_processors)
     release_windows(${processor} ${made})
 endforeach()

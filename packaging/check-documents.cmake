@@ -52,6 +52,8 @@ document(packaging/windows/README.txt.in MADE TERMS windows MESSAGES TEXT NAMES 
          LIST windows_zip "^This zip holds" "^The release has two")
 document(packaging/dos/README.TXT.in MADE TERMS dos MESSAGES TEXT NAMES dos_zip release
          LIST dos_zip "^The zip is a FreeDOS package" "^TARVEK.COM is TARVEK's own")
+document(packaging/rpm/README.in MADE TERMS linux MESSAGES TEXT NAMES rpm release
+         LIST rpm "^The package .* installs:" "^and rpm -ql")
 document(docs/RELEASING.md MADE AS_IS MESSAGES NONE NAMES release
          LIST linux_archive "^\\| `tarvek-VERSION-linux-x86_64" "^"
          LIST windows_zip "^\\| `tarvek-VERSION-windows-x86_64" "^"
@@ -69,8 +71,9 @@ endfunction()
 path_naming(debian FIND "/usr/(share|bin)/[A-Za-z0-9_./-]*" PATH "^/(.*)$")
 path_naming(linux_archive FIND "[^ \t\n]*(bin|share)/[A-Za-z0-9_./-]*" PATH "((bin|share)/.*)$"
             SKIP "^/usr/(share|bin)/")
+path_naming(rpm FIND "/usr/(share|bin)/[A-Za-z0-9_./-]*" PATH "^(.*)$")
 path_naming(dos_zip FIND "(APPINFO|BIN|DOC|SOURCE)/[A-Za-z0-9_./]*" PATH "^(.*)$")
-path_naming(release FIND "tarvek[-_][A-Za-z0-9_.-]*[A-Za-z0-9_]" PATH "^(.*VERSION.*)$" SKIP "MACHINE|PROCESSOR")
+path_naming(release FIND "tarvek[-_][A-Za-z0-9_.-]*[A-Za-z0-9_]" PATH "^(.*VERSION.*)$" SKIP "MACHINE|PROCESSOR|ARCH")
 
 # ---------------------------------------------------------------------------
 # What each package carries.
@@ -185,6 +188,10 @@ function(made_document variable path how)
     else()
         # The Windows read-me's words for its program's Windows.
         set(windows "64-bit")
+        # The RPM read-me's words for its package and machine.
+        set(release ${release_rpm_release})
+        set(machine linux-MACHINE)
+        set(package tarvek-${version}-${release}.ARCH.rpm)
         readme_text_lf(${SOURCE}/${path} ${made} ${version} ${ARGN})
         file(READ ${made} text)
     endif()

@@ -109,6 +109,17 @@ function(readme_text from to version)
     crlf(${to} ${to})
 endfunction()
 
+# The project's name and address, debian/copyright's Upstream-Contact in
+# SOURCE, into VARIABLE; WANTED_FOR says what stops without it.
+function(upstream_contact variable source wanted_for)
+    file(STRINGS ${source}/debian/copyright contact REGEX "^Upstream-Contact: " LIMIT_COUNT 1)
+    string(REGEX REPLACE "^Upstream-Contact: " "" contact "${contact}")
+    if(NOT contact)
+        message(FATAL_ERROR "release: debian/copyright names no Upstream-Contact for ${wanted_for}")
+    endif()
+    set(${variable} "${contact}" PARENT_SCOPE)
+endfunction()
+
 # The THIRD-PARTY text TO of the program PROGRAM (its name in the archive)
 # built in the folder BUILD, made from the link's map by
 # packaging/third-party.cmake of SOURCE; LICENSE_NAME is the name of the
@@ -116,11 +127,7 @@ endfunction()
 # names the address of debian/copyright's Upstream-Contact.
 function(third_party_text)
     cmake_parse_arguments(PARSE_ARGV 0 arg "" "SOURCE;BUILD;PROGRAM;TO;VERSION;LICENSE_NAME" "")
-    file(STRINGS ${arg_SOURCE}/debian/copyright contact REGEX "^Upstream-Contact: " LIMIT_COUNT 1)
-    string(REGEX REPLACE "^Upstream-Contact: " "" contact "${contact}")
-    if(NOT contact)
-        message(FATAL_ERROR "release: debian/copyright names no Upstream-Contact for the written offer")
-    endif()
+    upstream_contact(contact ${arg_SOURCE} "the written offer")
     run(${CMAKE_COMMAND} -DMAP=${arg_BUILD}/tarvek.map -DPROGRAM=${arg_PROGRAM} -DOUTPUT=${arg_TO}
         -DVERSION=${arg_VERSION} -DCONTACT=${contact} -DLICENSE_FILE=${arg_LICENSE_NAME}
         -P ${arg_SOURCE}/packaging/third-party.cmake TO /dev/null)

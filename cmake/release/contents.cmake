@@ -12,6 +12,16 @@ set(release_contents_linux_archive
     share/doc/tarvek/THIRD-PARTY
     share/doc/tarvek/examples/quattro.prn
     share/man/man1/tarvek.1)
+# An RPM package, as an RPM system installs it, of this release (its
+# revision: the first packaging of a version is 1).
+set(release_rpm_release 1)
+set(release_contents_rpm
+    /usr/bin/tarvek
+    /usr/share/doc/tarvek/README
+    /usr/share/doc/tarvek/examples/quattro.prn
+    /usr/share/licenses/tarvek/LICENSE
+    /usr/share/licenses/tarvek/THIRD-PARTY
+    /usr/share/man/man1/tarvek.1.gz)
 # A Windows zip, one for each of these processors.
 set(release_windows_processors x86_64 i686)
 set(release_contents_windows_zip EXAMPLE.PRN LICENSE.txt README.txt THIRD-PARTY.txt tarvek.exe)
@@ -38,7 +48,8 @@ function(release_file_names variable source)
               ${deb}.dsc ${deb}.debian.tar.xz tarvek_VERSION.orig.tar.gz)
     linux_machines_with(released RELEASED)
     foreach(machine IN LISTS released)
-        list(APPEND files tarvek-VERSION-${machine}.tar.gz)
+        linux_machine_field(rpm_architecture ${machine} RPM)
+        list(APPEND files tarvek-VERSION-${machine}.tar.gz tarvek-VERSION-${release_rpm_release}.${rpm_architecture}.rpm)
     endforeach()
     linux_machines_with(packaged PACKAGED)
     foreach(machine IN LISTS packaged)

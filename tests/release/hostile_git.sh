@@ -31,4 +31,6 @@ unshare --mount bash -c '
     [ "$(git -C "$2" check-attr export-ignore tests/release/same_release.sh)" = \
       "tests/release/same_release.sh: export-ignore: set" ]
     cd "$2" && HOME=$1 cmake -P cmake/release.cmake >/dev/null' bash "$hostile" "$clone"
+# Kills: the touch of the packaged files dropped from
+# packaging/rpm/tarvek.rpmbuild.in (they would carry the time of the build).
 tests/release/same_release.sh "$dist" "$clone/dist"

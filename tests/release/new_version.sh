@@ -48,6 +48,9 @@ done
 for file in dist/*.deb; do
     dpkg-deb -x "$file" "$shipped/${file#dist/}"
 done
+for file in dist/*.rpm; do
+    mkdir -p "$shipped/${file#dist/}" && rpm2cpio "$file" | (cd "$shipped/${file#dist/}" && cpio -id --quiet)
+done
 find "$shipped" -type f -name '*.gz' -exec gunzip {} +
 while read -r file; do
     case ${file##*/} in
@@ -57,7 +60,8 @@ while read -r file; do
 done < <(grep -rIl . "$shipped")
 for text in "linux-x86_64.tar.gz/share/man/man1/tarvek.1" "linux-x86_64.tar.gz/share/doc/tarvek/README" \
             "linux-x86_64.tar.gz/share/doc/tarvek/THIRD-PARTY" "windows-x86_64.zip/README.txt" \
-            "windows-i686.zip/README.txt" "dos.zip/DOC/TARVEK/README.TXT" "dos.zip/APPINFO/TARVEK.LSM"; do
+            "windows-i686.zip/README.txt" "dos.zip/DOC/TARVEK/README.TXT" "dos.zip/APPINFO/TARVEK.LSM" \
+            "1.x86_64.rpm/usr/share/doc/tarvek/README"; do
     grep -qF "$new" "$shipped/tarvek-$new-$text" || fail "tarvek-$new-$text does not name $new"
 done
 if [ "$failures" -gt 0 ]; then
