@@ -436,7 +436,8 @@ class Generator:
             # The body of an if dropped whole is no other mutant commented out.
             if start != dropped_whole:
                 self.statement(start, end, control_body,
-                               bool(loops and loops[-1]) or braceless_loop > start)
+                               bool(loops and loops[-1]) or braceless_loop > start,
+                               self.ends_a_loop_body(end, code, braceless_loop))
             start, control_body = None, False
             i = end + 1
         return self.found
@@ -450,7 +451,17 @@ class Generator:
             i += 1
         return min(i, len(t) - 1)
 
-    def statement(self, first, last, control_body, in_loop):
+    def ends_a_loop_body(self, end, code, braceless_loop):
+        """Whether the statement ending at end is the last a loop's body runs:
+        a continue after it would change nothing."""
+        after = end + 1
+        if end == braceless_loop:
+            return True
+        if after < len(self.tokens) and self.tokens[after].text == "}":
+            return bool(code.get(self.partner.get(after)))
+        return False
+
+    def statement(self, first, last, control_body, in_loop, last_in_loop=False):
         t = self.tokens
         start, end = t[first].start, t[last].end
         body = self.text[start:end]
@@ -461,7 +472,7 @@ class Generator:
             self.add("statement", start, end, f"/* {body} */;" if control_body else f"/* {body} */")
         jump = t[first].text in ("return", "break", "continue", "goto")
         if in_loop and not jump:
-            for word in ("break", "continue"):
+            for word in ("break",) if last_in_loop else ("break", "continue"):
                 self.add("statement", start, end, f"{body} {word};")
 
     def declaration(self, first):
