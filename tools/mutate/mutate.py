@@ -757,7 +757,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--layer", choices=LAYERS, action="append",
                         help="only this layer's edits (may be given again)")
-    parser.add_argument("--only", help="only these edits, by name, separated by commas")
+    parser.add_argument("--only", help="only these edits, or with --generated these mutants "
+                        "(FILE:LINE:KIND:N), by name, separated by commas")
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2,
                         help="edits tried at once (default: the number of cores)")
     parser.add_argument("--every-suite", action="store_true",
@@ -815,6 +816,13 @@ def main():
 
 def run_generated(args, mutants, reasons, reason_faults):
     chosen = list(mutants)
+    if args.only:
+        wanted = set(args.only.split(","))
+        unknown = wanted - {m.name for m in mutants}
+        if unknown:
+            print("no mutant named " + ", ".join(sorted(unknown)))
+            return 1
+        chosen = [m for m in chosen if m.name in wanted]
     if args.sample:
         chosen = random.Random(args.seed).sample(chosen, min(args.sample, len(chosen)))
     ran = try_all(args, chosen, lambda m: "listed" if m.name in reasons else "")
