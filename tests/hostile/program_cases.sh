@@ -142,6 +142,13 @@ fuse)
     fi
     fuse_case "a write-back that fails once is never called success" fail:all writeback \
         1 "$told" "$quattro$body"
+    # A header the file system takes a byte of, then the rest: the loop
+    # goes on from where the write before it stopped, and one byte is no end.
+    # Kills: win/write-rest-at-offset-0, win/write-rest-from-before-the-header,
+    # win/write-rest-too-long, win/write-of-one-byte-is-the-end,
+    # posix/write-of-one-byte-is-the-end.
+    fuse_case "a header the file system takes in two writes is fixed" 1:all '' \
+        0 "$success" "$fixed$body"
     # Kills: win/read-error-is-the-end.
     fuse_read_case "a read the file system refuses is said to have failed" fail "$quattro$body" \
         1 "$(read_failed plot.prn)"
@@ -152,6 +159,8 @@ fuse)
     # Short writes the host really makes, which Wine writes on through.
     # Kills: posix/message-short-restarts.
     fuse_output_case "a message the file system takes a part at a time arrives whole" 5:3:all
+    # Kills: posix/message-write-of-one-byte-is-the-end.
+    fuse_output_case "a message the file system takes a byte of at first arrives whole" 1:all
     ;;
 btrfs)
     # Overwriting 14 bytes needs a new block, which a full disk lacks: the
