@@ -161,6 +161,9 @@ fuse)
     fuse_output_case "a message the file system takes a part at a time arrives whole" 5:3:all
     # Kills: posix/message-write-of-one-byte-is-the-end.
     fuse_output_case "a message the file system takes a byte of at first arrives whole" 1:all
+    # Kills: posix/message-last-byte-left.
+    fuse_output_case "a message the file system takes all but its last byte of at first arrives whole" \
+        "$(($(bytes_of "$success" | wc -c) - 1)):all"
     ;;
 btrfs)
     # Overwriting 14 bytes needs a new block, which a full disk lacks: the

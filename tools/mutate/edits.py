@@ -225,6 +225,7 @@ EDITS = [
          "if (written <= 0)\n            return false;", "if (written < 0)\n            return false;"),
     Edit("posix", "message-write-of-one-byte-is-the-end", "constant",
          "if (written <= 0)\n            return false;", "if (written <= 1)\n            return false;"),
+    Edit("posix", "message-last-byte-left", "constant", "while (count > 0) {", "while (count > 1) {"),
     Edit("posix", "message-short-restarts", "statement dropped", "        bytes += written;\n", ""),
     Edit("posix", "message-buffer-too-small", "constant",
          "say_buffer_size = 131072 + 256;", "say_buffer_size = 4096 + 256;"),
