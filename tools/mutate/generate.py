@@ -377,8 +377,7 @@ class Generator:
     def statements(self):
         t = self.tokens
         code = self.blocks()
-        loops = []  # whether each open code block is, or is inside, a loop
-        outer = []  # brace indices open, code or not
+        loops = []  # for each open brace: None if it holds no code, else whether in a loop
         i = 0
         braceless_loop = 0  # the token index up to which a braceless loop body runs
         start = None
@@ -389,21 +388,16 @@ class Generator:
             text = token.text
             if text == "{" and token.kind == "punct":
                 in_loop = bool(loops and loops[-1]) or (i in code and code[i]) or braceless_loop > i
-                outer.append(i)
+                if i not in code and i in self.partner and \
+                        t[i - 1].text in ("=", "{", ",", "return", "("):
+                    i = self.partner[i] + 1  # an initializer, skipped whole
+                    continue
                 loops.append(in_loop if i in code else None)
-                if i not in code:
-                    # not code: an initializer or a declaration's scope; skip an initializer whole
-                    if i in self.partner and t[i - 1].text in ("=", "{", ",", "return", "("):
-                        i = self.partner[i] + 1
-                        outer.pop()
-                        loops.pop()
-                        continue
                 start, control_body = None, False
                 i += 1
                 continue
             if text == "}" and token.kind == "punct":
-                if outer:
-                    outer.pop()
+                if loops:
                     loops.pop()
                 start, control_body = None, False
                 i += 1
@@ -415,7 +409,7 @@ class Generator:
             if start is None:
                 if text in ("if", "while", "for", "switch") and i + 1 < len(t) and t[i + 1].text == "(":
                     close = self.partner.get(i + 1, i + 1)
-                    if text in ("for", "while"):
+                    if text in ("for", "while") and t[close + 1].text != "{":
                         braceless_loop = max(braceless_loop, self.statement_end(close + 1))
                     if text == "if" and t[close + 1].text != "{" and self.whole_if(i, close):
                         dropped_whole = close + 1
