@@ -147,6 +147,13 @@ fuse)
     fi
     fuse_case "a write-back that fails once is never called success" fail:all writeback \
         1 "$told" "$quattro$body"
+    # A header the file system takes a byte of, then the rest: the loop
+    # goes on from where the write before it stopped, and one byte is no end.
+    # Kills: win/write-rest-at-offset-0, win/write-rest-from-before-the-header,
+    # win/write-rest-too-long, win/write-of-one-byte-is-the-end,
+    # posix/write-of-one-byte-is-the-end.
+    fuse_case "a header the file system takes in two writes is fixed" 1:all '' \
+        0 "$success" "$fixed$body"
     # Kills: win/read-error-is-the-end.
     fuse_read_case "a read the file system refuses is said to have failed" fail "$quattro$body" \
         1 "$(read_failed plot.prn)"
@@ -176,6 +183,11 @@ fuse)
     [ "$system" = windows ] && took=all
     fuse_output_case "a message the file system takes a part of, then refuses, arrives as taken" \
         5:fail:all "$took"
+    # Kills: posix/message-write-of-one-byte-is-the-end.
+    fuse_output_case "a message the file system takes a byte of at first arrives whole" 1:all all
+    # Kills: posix/message-last-byte-left.
+    fuse_output_case "a message the file system takes all but its last byte of at first arrives whole" \
+        "$(($(bytes_of "$success" | wc -c) - 1)):all" all
     ;;
 btrfs)
     # Overwriting 14 bytes needs a new block, which a full disk lacks: the

@@ -15,6 +15,13 @@ every run.
     tools/mutate/mutate.py --layer dos       the edits of one layer
     tools/mutate/mutate.py --only NAME,...   some edits by name
     tools/mutate/mutate.py --list            the table, nothing run
+    tools/mutate/mutate.py --sample 150      150 mutants of the generator (generate.py)
+    tools/mutate/mutate.py --generated       every mutant of the generator
+
+The generator's mutants are edits by rule over src/: one that does not
+build is dropped, and so is one whose programs are byte for byte those
+without it.  A survivor that cannot change what the program does, or only
+where no suite here can go, is kept in reasons.txt with the reason.
 
 Each worker keeps its copy of the tree and its configured builds under
 build-mutate/ (--work), so that a second run rebuilds only what an edit
@@ -24,10 +31,13 @@ caught and the table matches the source, 1 otherwise.
 import argparse
 import concurrent.futures
 import dataclasses
+import json
 import os
 import queue
+import random
 import re
 import resource
+import shlex
 import shutil
 import signal
 import subprocess
@@ -40,8 +50,10 @@ from pathlib import Path
 sys.dont_write_bytecode = True  # nothing written beside the table
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from edits import EDITS, Edit, layer_of, mark_of  # noqa: E402
+from generate import entry_of, key_of, mutants_of, read_reasons  # noqa: E402
 
 REPO = Path(__file__).resolve().parents[2]
+REASONS = Path(__file__).resolve().parent / "reasons.txt"
 
 
 @dataclasses.dataclass(frozen=True)
@@ -51,28 +63,100 @@ class Build:
     env: tuple = ()
 
 
+# Cheapest suite first: an edit is caught once any of them fails.  Which
+# of them compile a file the builds' own compile commands say.
 BUILDS = {
     "native": Build("default", 2),
-    "windows": Build("windows-x86_64", 4, (("WINEDEBUG", "-all"),)),
+    "musl": Build("musl", 2),
     "dos": Build("dos", 1),
+    "windows": Build("windows-x86_64", 4, (("WINEDEBUG", "-all"),)),
 }
+# The layer a build's program is, for the figures.
+LAYER_OF_BUILD = {"native": "posix", "musl": "posix", "dos": "dos", "windows": "win"}
+LAYERS = ("core", "posix", "win", "dos")
 
-# The builds that compile each layer, cheapest suite first: a core edit is
-# caught once any of them fails.
-BUILDS_OF_LAYER = {
-    "core": ("native", "dos", "windows"),
-    "posix": ("native",),
-    "win": ("windows",),
-    "dos": ("dos",),
-}
+
+def configure_presets():
+    return {preset["name"] for preset in
+            json.loads((REPO / "CMakePresets.json").read_text()).get("configurePresets", [])}
+
+
+def available_builds():
+    """The builds whose preset exists, and a word on each left out."""
+    presets = configure_presets()
+    missing = [name for name, build in BUILDS.items() if build.preset not in presets]
+    notes = [f"{name}: CMakePresets.json has no preset {BUILDS[name].preset}: its build is skipped"
+             for name in missing]
+    return [name for name in BUILDS if name not in missing], notes
+
 
 # The core's own unit tests and the changelog check do not run the program:
-# they cannot see an edit of a system's layer.
+# they cannot see an edit that reaches the program alone.
 NOT_THE_PROGRAM = r"^(Cases/)?Core\.|^changelogs_in_step$"
 
+INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]+"([^"]+)"', re.M)
+GOOGLETEST_SUITE = re.compile(r"^[ \t]*(?:TYPED_)?TEST(?:_F|_P)?[ \t]*\([ \t]*(\w+)[ \t]*,", re.M)
 
-def tests_excluded(layer):
-    return None if layer == "core" else NOT_THE_PROGRAM
+
+@dataclasses.dataclass(frozen=True)
+class Plan:
+    """What one build does with an edit of one file."""
+    build: str
+    program: bool  # its program compiles the file
+    selection: tuple = ()  # ctest's options that choose the tests that can see it
+
+
+class Reach:
+    """Which of a build's sources take in each file, from its compile commands
+    and the sources' own includes."""
+
+    def __init__(self, tree, build_dir):
+        self.tree = tree
+        self.program, self.tests = [], []
+        for entry in json.loads((build_dir / "compile_commands.json").read_text()):
+            source = (Path(entry["directory"]) / entry["file"]).resolve()
+            if not source.is_relative_to(tree):
+                continue
+            arguments = entry.get("arguments") or shlex.split(entry.get("command", ""))
+            folders = [Path(a[2:]) for a in arguments if a.startswith("-I") and len(a) > 2]
+            folders += [Path(b) for a, b in zip(arguments, arguments[1:]) if a in ("-I", "-isystem")]
+            taken = self.taken_in(source, folders)
+            output = entry.get("output") or next(
+                (b for a, b in zip(arguments, arguments[1:]) if a == "-o"), "")
+            # CMake puts a target's objects in CMakeFiles/TARGET.dir/.
+            in_program = "/tarvek.dir/" in "/" + output
+            (self.program if in_program else self.tests).append((source, taken))
+
+    def taken_in(self, source, folders):
+        """The source and every file of the tree it includes, through any depth."""
+        seen, waiting = set(), [source]
+        while waiting:
+            file = waiting.pop()
+            if file in seen or not file.is_file():
+                continue
+            seen.add(file)
+            for name in INCLUDE.findall(file.read_text(errors="replace")):
+                for folder in [file.parent] + folders:
+                    if (folder / name).is_file():
+                        waiting.append((folder / name).resolve())
+                        break
+        return {str(f.relative_to(self.tree)) for f in seen if f.is_relative_to(self.tree)}
+
+    def plan(self, build, file):
+        program = any(file in taken for _, taken in self.program)
+        tests = [source for source, taken in self.tests if file in taken]
+        if program:
+            return Plan(build, True, () if tests else ("-E", NOT_THE_PROGRAM))
+        if not tests:
+            return None
+        suites = sorted({name for source in tests
+                         for name in GOOGLETEST_SUITE.findall(source.read_text(errors="replace"))})
+        return Plan(build, False, ("-R", "(^|/)(" + "|".join(suites) + r")\.") if suites else ())
+
+
+def layer_of_plans(plans):
+    layers = {LAYER_OF_BUILD[plan.build] for plan in plans if plan.program}
+    return layers.pop() if len(layers) == 1 else "core"
 
 
 # What a suite may take, so that an edit that writes without end cannot
@@ -219,11 +303,12 @@ class SuiteBroken(Exception):
 
 @dataclasses.dataclass
 class Outcome:
-    edit: Edit
-    verdict: str  # killed, survived, does-not-build
+    edit: object  # an Edit of the table or a generated Mutant
+    verdict: str  # killed, survived, does-not-build, same-programs, suite-errors
     by: str = ""  # the build whose suite caught it, and how
     seconds: float = 0.0
     suites: dict = dataclasses.field(default_factory=dict)  # build -> whether its suite failed
+    layer: str = ""
 
 
 # One worker at a time makes the Wine prefix the others copy.
@@ -251,7 +336,9 @@ class Worker:
         changed = sync_tree(self.tree, names)
         if any(name.startswith("cmake/") or name == "CMakePresets.json" for name in changed):
             shutil.rmtree(self.root / "builds", ignore_errors=True)
-        self.baseline = {}  # build -> seconds its suite took without an edit
+        self.baseline = {}  # (build, selection) -> seconds its suite took without an edit
+        self.programs = {}  # build -> its program's bytes without an edit
+        self.costs = {}  # build -> each test's seconds without an edit
         self.lock_free_log = self.root / "setup.log"
 
     def close(self):
@@ -286,17 +373,55 @@ class Worker:
     def build_dir(self, build):
         return self.root / "builds" / build
 
-    def compile(self, build, log):
-        return run(["cmake", "--build", self.build_dir(build)], self.tree, self.env, log)
+    def compile(self, build, log, target=None):
+        command = ["cmake", "--build", self.build_dir(build)]
+        return run(command + (["--target", target] if target else []), self.tree, self.env, log)
 
-    def suite(self, build, layer, log, timeout, only=None):
+    def program_bytes(self, build):
+        for name in ("tarvek", "tarvek.exe", "tarvek.com"):
+            if (self.build_dir(build) / name).is_file():
+                return (self.build_dir(build) / name).read_bytes()
+        return None
+
+    COST_DATA = Path("Testing/Temporary/CTestCostData.txt")
+
+    def read_costs(self, build):
+        """Each test's seconds as ctest recorded them: NAME RUNS SECONDS a line."""
+        costs = {}
+        path = self.build_dir(build) / self.COST_DATA
+        for line in path.read_text().splitlines() if path.exists() else []:
+            if line == "---":
+                break
+            name, _, seconds = line.rsplit(" ", 2) if line.count(" ") >= 2 else (line, "", "0")
+            costs[name] = float(seconds)
+        return costs
+
+    def cheapest_first(self, build):
+        """ctest starts the dearest tests first, by its record of their times,
+        and those that failed last before them: the record turned round starts
+        the cheapest, and a test that caught the last edit still first."""
+        costs = self.costs.get(build)
+        path = self.build_dir(build) / self.COST_DATA
+        if not costs or not path.exists():
+            return
+        text = path.read_text()
+        failed = text.split("---\n", 1)[1] if "---\n" in text else ""
+        most = max(costs.values())
+        lines = [f"{name} 1 {most - seconds + 0.01:.3f}" for name, seconds in costs.items()]
+        path.write_text("\n".join(lines) + "\n---\n" + failed)
+
+    def suite(self, plan, log, timeout, only=None, first_failure=False):
+        build = plan.build
         settings = BUILDS[build]
         command = ["ctest", "--test-dir", self.build_dir(build), "--output-on-failure",
                    "--no-tests=error", "-j", str(settings.ctest_jobs)]
         if only:
             command += ["-R", "^(" + "|".join(re.escape(name) for name in only) + ")$"]
-        elif tests_excluded(layer):
-            command += ["-E", tests_excluded(layer)]
+        else:
+            command += list(plan.selection)
+        if first_failure:
+            self.cheapest_first(build)
+            command.append("--stop-on-failure")
         env = dict(self.env, **dict(settings.env))
         ran = run(command, self.tree, env, log, timeout=timeout, limit=True)
         if ran.status is None and build == "windows":
@@ -366,80 +491,118 @@ class Worker:
             return Ran(1, ran.output + "\n(skipped as nobody too)\n", ran.seconds)
         return ran
 
-    def prepare(self, build, layer):
+    def configure(self, build):
+        """A configured build, its compile commands written: what they compile says
+        which builds an edit concerns."""
+        log = self.lock_free_log
+        folder = self.build_dir(build)
+        commands = ["-DCMAKE_EXPORT_COMPILE_COMMANDS=ON"]
+        if not (folder / "CMakeCache.txt").exists():
+            generator = ["-G", "Ninja"] if shutil.which("ninja") else []
+            configure = ["cmake", "-S", self.tree, "-B", folder, "--preset", BUILDS[build].preset]
+            if run(configure + generator + commands, self.tree, self.env, log).status != 0:
+                raise SuiteBroken(f"{build}: the configure step failed, see {log}")
+        elif not (folder / "compile_commands.json").exists():
+            if run(["cmake"] + commands + [folder], self.tree, self.env, log).status != 0:
+                raise SuiteBroken(f"{build}: the configure step failed, see {log}")
+
+    def prepare(self, plan):
         """Configures and builds once, and runs the suite without an edit: it must pass."""
-        key = (build, tests_excluded(layer))
+        build = plan.build
+        key = (build, plan.selection)
         if key in self.baseline:
             return
         log = self.lock_free_log
         if build == "windows":
             self.wine_prefix(self.root / "wine", self.work / "wine-template", log)
-        if not (self.build_dir(build) / "CMakeCache.txt").exists():
-            generator = ["-G", "Ninja"] if shutil.which("ninja") else []
-            if run(["cmake", "-S", self.tree, "-B", self.build_dir(build), "--preset",
-                    BUILDS[build].preset] + generator, self.tree, self.env, log).status != 0:
-                raise SuiteBroken(f"{build}: the configure step failed, see {log}")
+        self.configure(build)
         if self.compile(build, log).status != 0:
             raise SuiteBroken(f"{build}: the tree does not build without an edit, see {log}")
+        self.programs[build] = self.program_bytes(build)
         for attempt in range(2):
-            ran = self.suite(build, layer, log, timeout=900)
+            ran = self.suite(plan, log, timeout=900)
             if ran.status == 0:
                 self.baseline[key] = ran.seconds
+                self.costs.setdefault(build, {}).update(self.read_costs(build))
                 return
         raise SuiteBroken(f"{build}: the suite fails without an edit, see {log}")
 
-    def try_edit(self, edit, every_suite):
+    def try_edit(self, edit, plans, every_suite):
+        """Applies one edit, judges it and puts the file back.  A generated
+        mutant is first built as far as the programs, which tell whether
+        it changed anything."""
         started = time.monotonic()
-        layer = layer_of(edit)
-        log = self.log_dir / f"{edit.name}.log"
+        generated = not isinstance(edit, Edit)
+        log = self.log_dir / f"{edit.name.replace(':', '/')}.log"
         log.parent.mkdir(parents=True, exist_ok=True)
-        log.write_text(f"{edit.file}: {edit.kind}\n- {edit.find}\n+ {edit.replace}\n")
         path = self.tree / edit.file
         pristine = (REPO / edit.file).read_text()
+        edited = edit.apply(pristine) if generated else pristine.replace(edit.find, edit.replace, 1)
+        was, now = (edit.lines(pristine)[:2] if generated else (edit.find, edit.replace))
+        log.write_text(f"{edit.file}: {edit.kind}\n- {was}\n+ {now}\n")
+        outcome = lambda verdict, by="", suites=None: Outcome(
+            edit, verdict, by, time.monotonic() - started, suites or {}, layer_of_plans(plans))
         caught = []
         suites = {}
         try:
-            for build in BUILDS_OF_LAYER[layer]:
-                self.prepare(build, layer)
-            path.write_text(pristine.replace(edit.find, edit.replace, 1))
-            for build in BUILDS_OF_LAYER[layer]:
-                if self.compile(build, log).status != 0:
-                    return Outcome(edit, "does-not-build", build, time.monotonic() - started)
-                verdict = self.judge(build, layer, log)
-                suites[build] = bool(verdict)
+            for plan in plans:
+                self.prepare(plan)
+            path.write_text(edited)
+            if generated:
+                same = True
+                for plan in plans:
+                    if self.compile(plan.build, log, "tarvek" if plan.program else None).status != 0:
+                        return outcome("does-not-build", plan.build)
+                    same = same and (not plan.program or
+                                     self.program_bytes(plan.build) == self.programs[plan.build])
+                if same:
+                    return outcome("same-programs")
+            for plan in plans:
+                if self.compile(plan.build, log).status != 0:
+                    return outcome("does-not-build", plan.build)
+                verdict = self.judge(plan, log)
+                if verdict is None:
+                    return outcome("suite-errors", plan.build)
+                suites[plan.build] = bool(verdict)
                 if verdict:
-                    caught.append(f"{build}: {verdict}")
+                    caught.append(f"{plan.build}: {verdict}")
                     if not every_suite:
                         break
         finally:
             path.write_text(pristine)
-        verdict = "killed" if caught else "survived"
-        return Outcome(edit, verdict, "; ".join(caught), time.monotonic() - started, suites)
+        return outcome("killed" if caught else "survived", "; ".join(caught), suites)
 
-    def judge(self, build, layer, log):
-        """How the suite caught the edit, or "" if it passed."""
+    def judge(self, plan, log):
+        """How the suite caught the edit, "" if it passed, or None if it kept
+        failing without a test that failed."""
         # A suite that takes far longer than it did without the edit is
         # waiting for a program that never ends.
-        timeout = 20 + 5 * self.baseline[(build, tests_excluded(layer))]
-        ran = self.suite(build, layer, log, timeout)
-        if ran.status is None:
-            return "the suite hangs"
-        if ran.status == 0:
-            return ""
-        failed = failed_tests(ran.output)
-        if not failed:
-            return "ctest failed: " + (ran.output.strip().splitlines() or ["?"])[-1]
+        timeout = 20 + 5 * self.baseline[(plan.build, plan.selection)]
+        # ctest can fail with no test failed ("Errors while running CTest",
+        # seen once under load on an edit that changes nothing): that proves
+        # nothing against the edit, and it runs again.
+        for attempt in range(3):
+            ran = self.suite(plan, log, timeout, first_failure=True)
+            if ran.status is None:
+                return "the suite hangs"
+            if ran.status == 0:
+                return ""
+            failed = failed_tests(ran.output)
+            if failed:
+                break
+        else:
+            return None
         # Once more, those tests alone: a test that fails once under load is
         # no proof against the edit.
-        again = self.suite(build, layer, log, timeout, only=failed)
+        again = self.suite(plan, log, timeout, only=failed)
         if again.status is None:
             return "the suite hangs"
-        if again.status != 0:
-            return shown(failed_tests(again.output) or failed)
-        ran = self.suite(build, layer, log, timeout)
+        if again.status != 0 and failed_tests(again.output):
+            return shown(failed_tests(again.output))
+        ran = self.suite(plan, log, timeout, first_failure=True)
         if ran.status is None:
             return "the suite hangs"
-        return shown(failed_tests(ran.output)) if ran.status != 0 else ""
+        return shown(failed_tests(ran.output)) if ran.status != 0 and failed_tests(ran.output) else ""
 
 
 def stale_edits(edits):
@@ -514,11 +677,88 @@ def report(outcomes, edits, seconds, every_suite):
     return faults
 
 
+def generated_mutants():
+    """Every mutant of the generator over src/, as the files are now."""
+    found = []
+    for path in sorted(list(REPO.glob("src/*.h")) + list(REPO.glob("src/*.cpp"))):
+        found += mutants_of(str(path.relative_to(REPO)), path.read_text())
+    return found
+
+
+def kept_reasons(mutants):
+    """The reason kept for each mutant that has one, and the faults of the
+    reasons file: an entry that is no entry, or that matches no mutant."""
+    reasons, faults = read_reasons(REASONS)
+    texts = {}
+    keys = {}
+    for m in mutants:
+        text = texts.setdefault(m.file, (REPO / m.file).read_text())
+        keys.setdefault(key_of(m, text), []).append(m)
+    given = {}
+    for reason in reasons:
+        if reason.key not in keys:
+            faults.append(f"{REASONS.name}:{reason.line}: matches no mutant of {reason.key[0]} "
+                          f"today: {reason.key[2][0].strip()}")
+            continue
+        for m in keys[reason.key]:
+            given[m.name] = reason
+    return given, faults
+
+
+def generated_report(outcomes, total, seconds, reasons, work):
+    print("\nlayer   generated  not built  same programs  live  killed  listed  survived  "
+          "errors  seconds")
+    for layer in LAYERS + ("all",):
+        mine = [o for o in outcomes if layer == "all" or o.layer == layer]
+        if not mine:
+            continue
+        count = lambda verdict, listed=None: sum(
+            o.verdict == verdict and (listed is None or (o.edit.name in reasons) == listed)
+            for o in mine)
+        not_built, same = count("does-not-build"), count("same-programs")
+        live = len(mine) - not_built - same
+        spent = seconds if layer == "all" else sum(o.seconds for o in mine)
+        print(f"{layer:7} {len(mine):9}  {not_built:9}  {same:13}  {live:4}  "
+              f"{count('killed', False):6}  {count('survived', True):6}  "
+              f"{count('survived', False):8}  {count('suite-errors'):6}  {spent:7.0f}")
+    print(f"({len(outcomes)} of the generator's {total} mutants in {seconds:.0f} s; "
+          "the seconds of a layer are its workers', those of all the run's)")
+
+    faults = False
+    kept = []
+    for title, pick in (
+            ("Survived: no suite failed on these mutants, and reasons.txt gives no reason",
+             lambda o: o.verdict == "survived" and o.edit.name not in reasons),
+            ("Listed in reasons.txt, but a suite failed: the reason is wrong",
+             lambda o: o.verdict == "killed" and o.edit.name in reasons),
+            ("The suite failed without a failing test, three times",
+             lambda o: o.verdict == "suite-errors")):
+        chosen = sorted((o for o in outcomes if pick(o)), key=lambda o: (o.edit.file, o.edit.line))
+        if not chosen:
+            continue
+        faults = True
+        print(f"\n{title}:")
+        for o in chosen:
+            m = o.edit
+            text = (REPO / m.file).read_text()
+            was, now = m.lines(text)[:2]
+            print(f"  {m.name}{'  ' + o.by if o.by else ''}")
+            print(f"    - {shown_text(was.strip())}\n    + {shown_text(now.strip())}")
+            if o.verdict == "survived":
+                kept.append(entry_of("equivalent", "?", key_of(m, text)))
+    if kept:
+        (work / "logs" / "survivors.txt").write_text("\n".join(kept))
+        print(f"\nAs entries of reasons.txt, each to be given its mark and reason: "
+              f"{work / 'logs' / 'survivors.txt'}")
+    return faults
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--layer", choices=sorted(BUILDS_OF_LAYER), action="append",
+    parser.add_argument("--layer", choices=LAYERS, action="append",
                         help="only this layer's edits (may be given again)")
-    parser.add_argument("--only", help="only these edits, by name, separated by commas")
+    parser.add_argument("--only", help="only these edits, or with --generated these mutants "
+                        "(FILE:LINE:KIND:N), by name, separated by commas")
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2,
                         help="edits tried at once (default: the number of cores)")
     parser.add_argument("--every-suite", action="store_true",
@@ -526,7 +766,19 @@ def main():
     parser.add_argument("--work", type=Path, default=REPO / "build-mutate",
                         help="the workers' trees and builds, and the logs (default: build-mutate)")
     parser.add_argument("--list", action="store_true", help="print the table and stop")
+    parser.add_argument("--generated", action="store_true",
+                        help="every mutant of the generator, not the table's edits")
+    parser.add_argument("--sample", type=int, metavar="N",
+                        help="N mutants of the generator, chosen at random")
+    parser.add_argument("--seed", type=int, default=1, help="of the sample's choice (default: 1)")
     args = parser.parse_args()
+
+    mutants = generated_mutants()
+    reasons, reason_faults = kept_reasons(mutants)
+    if reason_faults:
+        print("reasons.txt does not match the source:\n  " + "\n  ".join(reason_faults))
+    if args.generated or args.sample:
+        return run_generated(args, mutants, reasons, reason_faults)
 
     edits = list(EDITS)
     if args.layer:
@@ -546,49 +798,107 @@ def main():
             kind, why = mark_of(e)
             mark = f"  [{kind}: {why}]" if kind else ""
             print(f"{e.name:40} {e.kind:12} {e.file}:{line_of(e)}{mark}")
-        return 0
+        print(f"\nThe generator: {len(mutants)} mutants; reasons.txt gives {len(reasons)} of them "
+              "a reason")
+        return 1 if reason_faults else 0
 
     # The dearest suites first, so that no worker is left with a long one at the end.
     cost = {"win": 0, "core": 1, "dos": 2, "posix": 3}
     edits.sort(key=lambda e: cost[layer_of(e)])
+    ran = try_all(args, edits, lambda e: mark_of(e)[0])
+    if ran is None:
+        return 1
+    outcomes, seconds, work = ran
+    faults = report(outcomes, edits, seconds, args.every_suite)
+    print(f"\nlogs: {work / 'logs'}")
+    return 1 if faults else 0
+
+
+def run_generated(args, mutants, reasons, reason_faults):
+    chosen = list(mutants)
+    if args.only:
+        wanted = set(args.only.split(","))
+        unknown = wanted - {m.name for m in mutants}
+        if unknown:
+            print("no mutant named " + ", ".join(sorted(unknown)))
+            return 1
+        chosen = [m for m in chosen if m.name in wanted]
+    if args.sample:
+        chosen = random.Random(args.seed).sample(chosen, min(args.sample, len(chosen)))
+    ran = try_all(args, chosen, lambda m: "listed" if m.name in reasons else "")
+    if ran is None:
+        return 1
+    outcomes, seconds, work = ran
+    if args.sample:
+        print(f"\nA sample of {len(chosen)}, seed {args.seed}:")
+    faults = generated_report(outcomes, len(mutants), seconds, reasons, work)
+    print(f"\nlogs: {work / 'logs'}")
+    return 1 if faults or reason_faults else 0
+
+
+def try_all(args, edits, mark):
+    """Each edit tried by the first worker free; None if a build or a suite
+    is broken without an edit."""
     work = args.work.resolve()
     shutil.rmtree(work / "logs", ignore_errors=True)
     (work / "logs").mkdir(parents=True)
     names = source_files()
+    builds, notes = available_builds()
+    for note in notes:
+        print(note)
     jobs = max(1, min(args.jobs, len(edits)))
     idle = queue.Queue()
     workers = [Worker(i, work, names) for i in range(jobs)]
     for worker in workers:
         idle.put(worker)
-
-    def attempt(edit):
-        worker = idle.get()
-        try:
-            return worker.try_edit(edit, args.every_suite)
-        finally:
-            idle.put(worker)
-
     started = time.monotonic()
     outcomes = []
     pool = concurrent.futures.ThreadPoolExecutor(jobs)
     try:
+        plans_of = planner(workers[0], builds)
+        if args.layer:
+            edits = [e for e in edits if layer_of_plans(plans_of(e.file)) in args.layer]
+        # The dearest suites first, so that no worker is left with a long one at the end.
+        cost = {"win": 0, "core": 1, "dos": 2, "posix": 3}
+        edits = sorted(edits, key=lambda e: cost[layer_of_plans(plans_of(e.file))])
+
+        def attempt(edit):
+            worker = idle.get()
+            try:
+                return worker.try_edit(edit, plans_of(edit.file), args.every_suite)
+            finally:
+                idle.put(worker)
+
         futures = [pool.submit(attempt, e) for e in edits]
         for future in concurrent.futures.as_completed(futures):
             o = future.result()
             outcomes.append(o)
-            mark = f" ({mark_of(o.edit)[0]})" if mark_of(o.edit)[0] else ""
-            print(f"[{len(outcomes):3}/{len(edits)}] {o.verdict:14} {o.edit.name}{mark}"
+            marked = f" ({mark(o.edit)})" if mark(o.edit) else ""
+            print(f"[{len(outcomes):3}/{len(edits)}] {o.verdict:14} {o.edit.name}{marked}"
                   f"  {o.by}  {o.seconds:.0f} s", flush=True)
     except SuiteBroken as broken:
         print(f"stopped: {broken}")
-        return 1
+        return None
     finally:
         pool.shutdown(wait=True, cancel_futures=True)
         for worker in workers:
             worker.close()
-    faults = report(outcomes, edits, time.monotonic() - started, args.every_suite)
-    print(f"\nlogs: {work / 'logs'}")
-    return 1 if faults else 0
+    return outcomes, time.monotonic() - started, work
+
+
+def planner(worker, builds):
+    """Which builds an edit of each file concerns, and how, from one worker's
+    configured builds."""
+    for build in builds:
+        worker.configure(build)
+    reach = {build: Reach(worker.tree.resolve(), worker.build_dir(build)) for build in builds}
+    known = {}
+
+    def plans_of(file):
+        if file not in known:
+            known[file] = [plan for plan in (reach[b].plan(b, file) for b in builds) if plan]
+        return known[file]
+    return plans_of
 
 
 if __name__ == "__main__":
