@@ -312,11 +312,8 @@ EDITS = [
          "add(utf8, length > 0 ? static_cast<std::size_t>(length) : 0);",
          "add(utf8, static_cast<std::size_t>(length));",
          equivalent="WideCharToMultiByte returns 0 when it fails, never less: 0 adds nothing either way"),
-    Edit("win", "message-short-restarts", "statement dropped", "            left += written;\n", "",
-         out_of_reach="WriteFile takes the whole message or fails on a file, a console and a "
-                      "pipe in its blocking mode, and Wine writes on through a short write of "
-                      "the host's: only a pipe in the legacy no-wait mode takes a part and then "
-                      "more, which Wine does not make"),
+    # Wine reports the part a host's file system took, and the rest refused.
+    Edit("win", "message-short-restarts", "statement dropped", "            left += written;\n", ""),
     Edit("win", "wildcards-expanded", "constant", "int _dowildcard = 0;", "int _dowildcard = -1;"),
     Edit("win", "last-argument-taken", "argument",
          "fix_plot<windows>(argc < 2 ? nullptr : argv[1]);",
