@@ -424,9 +424,8 @@ class Worker:
             command.append("--stop-on-failure")
         env = dict(self.env, **dict(settings.env))
         ran = run(command, self.tree, env, log, timeout=timeout, limit=True)
-        if ran.status is None and build == "windows":
-            subprocess.run(["wineserver", "-k"], env=self.env, stdout=subprocess.DEVNULL,
-                           stderr=subprocess.DEVNULL)
+        if build == "windows":
+            self.reap_wine()
         self.empty_tmp()
         skipped = skipped_tests(ran.output) if ran.status == 0 and build == "windows" else []
         if skipped and os.geteuid() == 0 and shutil.which("setpriv"):
@@ -469,6 +468,26 @@ class Worker:
                     self.env, log)
         run(user + ["sh", "-c", self.COPY_PREFIX, template, prefix], self.root, self.env, log)
 
+    def reap_wine(self):
+        """Ends every Wine process of this worker's prefixes.  A suite stopped at
+        its first failure never runs its fixture's cleanup, which ends the
+        server it made persistent; left, one server and its services stay
+        behind for every edit a Windows suite caught, and the machine fills."""
+        prefixes = {f"WINEPREFIX={self.root / 'wine'}".encode(),
+                    f"WINEPREFIX={self.root / 'nobody' / 'wine'}".encode()}
+        for entry in Path("/proc").iterdir():
+            if not entry.name.isdigit():
+                continue
+            try:
+                environment = (entry / "environ").read_bytes().split(b"\0")
+            except OSError:
+                continue
+            if prefixes.intersection(environment):
+                try:
+                    os.kill(int(entry.name), signal.SIGKILL)
+                except OSError:
+                    pass
+
     def nobody_env(self):
         home = self.root / "nobody"
         return ["env", f"HOME={home}", f"WINEPREFIX={home / 'wine'}", f"TMPDIR={home / 'tmp'}",
@@ -487,6 +506,7 @@ class Worker:
         ran = run(self.NOBODY + self.nobody_env() +
                   ["wine", home / "tarvek_tests.exe", f"--gtest_filter={only}"],
                   home, self.env, log, timeout=timeout, limit=True)
+        self.reap_wine()
         if "[  SKIPPED ]" in ran.output and ran.status == 0:
             return Ran(1, ran.output + "\n(skipped as nobody too)\n", ran.seconds)
         return ran
