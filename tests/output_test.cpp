@@ -167,26 +167,30 @@ TEST_P(UnwritableOutput, ChangesNeitherTheFixNorTheStatus)
 }
 
 #ifdef _WIN32
+// A parent that gives the program no standard output at all.
+HANDLE no_output() { return nullptr; }
+// The reader is gone before the program starts.
+HANDLE pipe_without_reader()
+{
+    HANDLE reader = nullptr;
+    HANDLE writer = nullptr;
+    CreatePipe(&reader, &writer, &inherited, 0);
+    CloseHandle(reader);
+    return writer;
+}
+// A handle that may only be read.  Made outside the table: clang-tidy
+// reads the Windows headers' constants as written where a macro uses them.
+HANDLE null_device_for_reading()
+{
+    return CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ, &inherited, OPEN_EXISTING, 0,
+                       nullptr);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Ways, UnwritableOutput,
-    testing::Values(
-        // A parent that gives the program no standard output at all.
-        unwritable_output{"Closed", []() -> HANDLE { return nullptr; }},
-        // The reader is gone before the program starts.
-        unwritable_output{"BrokenPipe",
-                          []() {
-                              HANDLE reader = nullptr;
-                              HANDLE writer = nullptr;
-                              CreatePipe(&reader, &writer, &inherited, 0);
-                              CloseHandle(reader);
-                              return writer;
-                          }},
-        // A handle that may only be read.
-        unwritable_output{"OpenForReading",
-                          []() {
-                              return CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ, &inherited,
-                                                 OPEN_EXISTING, 0, nullptr);
-                          }}),
+    testing::Values(unwritable_output{"Closed", no_output},
+                    unwritable_output{"BrokenPipe", pipe_without_reader},
+                    unwritable_output{"OpenForReading", null_device_for_reading}),
     [](const auto& test) { return std::string(test.param.title); });
 #else
 INSTANTIATE_TEST_SUITE_P(

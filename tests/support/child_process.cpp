@@ -83,11 +83,19 @@ DWORD WINAPI drain(void* context)
 // and again, fails its test instead of holding up the suite, and is ended.
 constexpr DWORD longest_run_ms = 30000;
 
-// Runs argv with out_write as its standard output, collecting what the
-// read end out_read (if any) receives; closes both.
-child_result run(const std::vector<std::string>& argv, const fs::path& cwd, HANDLE out_read,
-                 HANDLE out_write)
+// The child's standard output: the end it writes, and the end the test
+// reads what it wrote from, if any.
+struct output_ends {
+    HANDLE read;
+    HANDLE write;
+};
+
+// Runs argv with output.write as its standard output, collecting what the
+// read end (if any) receives; closes both.
+child_result run(const std::vector<std::string>& argv, const fs::path& cwd, output_ends output)
 {
+    HANDLE const out_read = output.read;
+    HANDLE const out_write = output.write;
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
     HANDLE err_read = nullptr, err_write = nullptr;
     if (!CreatePipe(&err_read, &err_write, &inherit, 0))
@@ -153,13 +161,13 @@ child_result run_child(const std::vector<std::string>& argv, const fs::path& cwd
     if (!CreatePipe(&out_read, &out_write, &inherit, 0))
         fail("CreatePipe");
     SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
-    return run(argv, cwd, out_read, out_write);
+    return run(argv, cwd, {out_read, out_write});
 }
 
 child_result run_child_with_output(const std::vector<std::string>& argv, const fs::path& cwd,
                                    void* output)
 {
-    return run(argv, cwd, nullptr, output);
+    return run(argv, cwd, {nullptr, output});
 }
 
 #else
