@@ -331,9 +331,7 @@ EDITS = [
     Edit("dos", "open-for-reading", "constant",
          "open_for_reading_and_writing = 0x3D02,", "open_for_reading_and_writing = 0x3D00,"),
     Edit("dos", "plot-may-stay-on-standard-output", "constant",
-         "last_standard_handle = 4;", "last_standard_handle = 0;",
-         equivalent="the program uses no standard handle while the plot is open, and says its "
-                    "message once the plot is closed: a plot on handle 1 receives nothing from it"),
+         "last_standard_handle = 4;", "last_standard_handle = 0;"),
     Edit("dos", "plot-may-stay-on-handle-2", "constant",
          "last_standard_handle = 4;", "last_standard_handle = 1;",
          equivalent="the program writes to handle 1 alone, once the plot is closed, and reads "
