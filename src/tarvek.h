@@ -87,6 +87,12 @@ constexpr message header_damaged = {
 constexpr int exit_fixed = 0;
 constexpr int exit_failed = 1;
 
+// The message of a run given no name, and the one message whose run exits
+// with exit_fixed: every other exits with exit_failed.  Named here, apart
+// from fix_plot(), for the documents, which are made from them.
+constexpr const message* said_without_a_name = &usage;
+constexpr const message* said_when_fixed = &success;
+
 // What the system can tell of an open plot before a byte of it is read.
 enum class plot_kind {
     disk_file,     // a regular file on a disk, whose bytes stay as written
@@ -220,9 +226,10 @@ int fix_plot(const typename Os::name_char* name)
 {
     // The one message is said once the plot is closed: whatever state the
     // standard handles are in, no word of it can reach the plot.
-    const message* const said = name == nullptr ? &usage : fix_named_plot<Os>(name);
+    const message* const said =
+        name == nullptr ? said_without_a_name : fix_named_plot<Os>(name);
     Os::say(*said, said->after_name != nullptr ? name : nullptr);
-    return said == &success ? exit_fixed : exit_failed;
+    return said == said_when_fixed ? exit_fixed : exit_failed;
 }
 
 }  // namespace tarvek
