@@ -32,7 +32,12 @@
 #      full disk, with OUTPUT=2;
 #   6, as DOS itself, but the child's calls are counted: once it has
 #      ended, the parent writes the AX of each, the exit's too, in
-#      hexadecimal on a line of its own after the child's output.
+#      hexadecimal on a line of its own after the child's output; with
+#      FAIL_AX, every call with that AX on a handle above the standard
+#      ones fails as in 3, and is counted all the same;
+#   7, as a DOS that leaves AX as it likes after a 4300h or a 4400h that
+#      succeeds (AX is no part of their result; DOSBox, like DR DOS 5.0,
+#      leaves the result there): it leaves its complement.
 #
 #   as --32 --defsym CLOSE_LAST=1 -o P.o parent.s
 #   as --32 --defsym ANSWER=3 --defsym FAIL_AX=0x4200 --defsym FAIL_NTH=2 -o P.o parent.s
@@ -241,7 +246,32 @@ answer:
     addw $2, %cs:calls
 1:  pop %bx
     pop %bp
+.ifdef FAIL_AX
+    cmp $FAIL_AX, %ax
+    jne to_dos
+    cmp $4, %bx
+    jbe to_dos
+    mov $5, %ax
+    stc
+    jmp answered
+.else
     jmp to_dos
+.endif
+.elseif ANSWER == 7
+    cmp $0x4300, %ax
+    je 1f
+    cmp $0x4400, %ax
+    jne to_dos
+1:  mov %ax, %cs:calls          # which of the two, once DOS has answered
+    pushf
+    lcall *%cs:dos_int21
+    jc answered
+    mov %cx, %ax
+    cmpw $0x4300, %cs:calls
+    je 2f
+    mov %dx, %ax
+2:  not %ax
+    clc
 .elseif ANSWER == 5
     cmp $0x40, %ah
     jne to_dos

@@ -35,8 +35,8 @@ parent() {
 # They close standard handles, or leave ESP's upper half set.
 parent CLOSE1 CLOSE_LAST=1
 # With standard output closed, no handle above the standard ones for the
-# plot's handle to climb to.
-parent NOHANDLE CLOSE_LAST=1 ANSWER=3 FAIL_AX=0x4500 ANY_HANDLE=1
+# plot's handle to climb to: every duplicate is refused.
+parent NOHANDLE CLOSE_LAST=1 ANSWER=3 FAIL_AX=0x4500 ANY_HANDLE=1 FAIL_LAST=0xFFFF
 parent CLOSE4 CLOSE_LAST=4
 parent STACK DIRTY_ESP=1
 # They answer some of the program's calls as another DOS would.
@@ -52,9 +52,12 @@ parent NOSEEK2 ANSWER=3 FAIL_AX=0x4200 FAIL_NTH=2
 parent NOCLOSE ANSWER=3 FAIL_AX=0x3E00 FAIL_NTH=1
 parent NOWRITE ANSWER=3 FAIL_AX=0x4000 FAIL_NTH=1
 parent NOSEEK23 ANSWER=3 FAIL_AX=0x4200 FAIL_NTH=2 FAIL_LAST=3
+parent OTHERAX ANSWER=7
 # It looks at the FLAGS of the program's first int 21h, or counts its calls.
 parent FLAGS ANSWER=4
 parent COUNT ANSWER=6
+parent CNOSEEK ANSWER=6 FAIL_AX=0x4200
+parent CNOWRITE ANSWER=6 FAIL_AX=0x4000
 # They hand the program a command tail of their own making, whose length
 # byte (80h) may lie: tail_parent NAME BYTES builds C:\NAME.COM, whose child
 # finds BYTES at 80h, the rest of the 128 bytes zero.
@@ -195,8 +198,12 @@ new_case "DOS refuses the read of the header: no verdict on the plot"
     put PLOT.PRN "$quattro$body"
     run_as NOREAD 1 "$(read_failed plot.prn)" plot.prn
 # Kept on standard output's handle, the plot would be fixed, and the
-# message meant for the output written into it, were it still open.
+# message meant for the output written into it, were it still open.  A
+# refusal taken for handle 0 starts the climb again from standard input:
+# the program would recurse until its stack runs over its code, and the
+# session fail or be cut short by run_dosbox's bound.
 # Kills: a refused duplicate that keeps the low handle.
+# Kills: no_plot made 0, a refused duplicate taken for handle 0.
 new_case "standard output closed and no handle free above the standard ones: the plot is refused"
     put PLOT.PRN "$quattro$body"
     run_as NOHANDLE 1 '' plot.prn
@@ -257,6 +264,26 @@ new_case "a missing file is only looked for"
     run_as COUNT 1 "$(open_failed missing.prn)$(calls 4300 3D02 4000 4000 4000 4C01)" missing.prn
 new_case "the usage is said in two writes"
     run_as COUNT 1 "$usage$(calls 4000 4000 4C01)"
+# Nothing reached the plot: nothing is put back, and no seek or write is
+# tried again.  A refusal taken for one byte written would be undone by a
+# write of one byte, checked by a read-back; after refused seeks the
+# read-back fails too, and the header is said to be damaged.
+# Kills: a refused seek or write in write_at_start counted as one byte
+# written.
+new_case "DOS refuses every seek on the plot: nothing is written, or tried again"
+    put PLOT.PRN "$quattro$body"
+    run_as CNOSEEK 1 "$(write_failed plot.prn)$(calls 4300 3D02 4400 3F00 4200 3E00 4000 4000 4000 4C01)" plot.prn
+new_case "DOS refuses every write to the plot: nothing is written, or tried again"
+    put PLOT.PRN "$quattro$body"
+    run_as CNOWRITE 1 "$(write_failed plot.prn)$(calls 4300 3D02 4400 3F00 4200 4000 3E00 4000 4000 4000 4C01)" plot.prn
+# DOSBox leaves the attributes, and the device information, in AX as well:
+# taken from AX, they would make the writable plot read-only or a device,
+# and NUL a disk file.
+# Kills: the attributes, or the device information, taken from AX.
+new_case "a DOS that leaves other bits in AX after 4300h and 4400h: a plot is fixed, NUL refused"
+    put PLOT.PRN "$quattro$body"; expect PLOT.PRN "$fixed$body"
+    run_as OTHERAX 0 "$success" plot.prn
+    run_as OTHERAX 1 "$(not_fixable NUL)" NUL
 # What the plot holds and the exit status are the plot's alone, whatever
 # standard output takes.
 for way in "NOOUT:refuses every write" "FULLOUT:takes no byte, as a full disk"; do
