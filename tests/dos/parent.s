@@ -36,8 +36,8 @@
 #      FAIL_AX, every call with that AX on a handle above the standard
 #      ones fails as in 3, and is counted all the same;
 #   7, as a DOS that leaves AX as it likes after a 4300h or a 4400h that
-#      succeeds (AX is no part of their result; DOSBox, like DR DOS 5.0,
-#      leaves the result there): it leaves its complement.
+#      succeeds (AX is no part of their result, though DOSBox leaves the
+#      result there too): it leaves the result's complement.
 #
 #   as --32 --defsym CLOSE_LAST=1 -o P.o parent.s
 #   as --32 --defsym ANSWER=3 --defsym FAIL_AX=0x4200 --defsym FAIL_NTH=2 -o P.o parent.s
