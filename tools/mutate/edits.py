@@ -149,6 +149,8 @@ EDITS = [
          "constexpr int flags = O_RDWR | O_NOCTTY | O_CLOEXEC | O_APPEND;"),
     Edit("posix", "leased-plot-refused", "statement dropped",
          "        if (fd < 0 && errno == EWOULDBLOCK && is_regular_file(name))\n            fd = system_open(name, flags);\n", ""),
+    Edit("posix", "descriptor-0-taken-for-a-lease", "comparison",
+         "if (fd < 0 && errno == EWOULDBLOCK", "if (fd <= 0 && errno == EWOULDBLOCK"),
     Edit("posix", "leased-plot-opened-without-waiting", "flag added",
          "            fd = system_open(name, flags);", "            fd = system_open(name, flags | O_NONBLOCK);"),
     Edit("posix", "open-by-the-c-library", "call",
