@@ -208,6 +208,8 @@ EDITS = [
     Edit("posix", "read-error-is-the-end", "wrong result",
          "            if (read_now < 0)\n                return tarvek::unreadable;",
          "            if (read_now < 0)\n                break;"),
+    Edit("posix", "read-error-after-a-part-counted", "check dropped",
+         "            if (read_now < 0)\n                return tarvek::unreadable;\n", ""),
     Edit("posix", "read-loops-on-nothing", "check dropped", "if (read_now == 0)\n                break;\n", ""),
     Edit("posix", "read-short-not-continued", "loop dropped",
          "got += static_cast<size_t>(read_now);",
