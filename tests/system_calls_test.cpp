@@ -1,7 +1,8 @@
 // The program as the kernel sees it, under strace: the open and its flags,
 // the descriptor the plot gets, every call made on the plot and the one
 // write of the message, for a fix and for each kind of rejection, with the
-// standard descriptors open or closed, and for an open refused for good;
+// standard descriptors open or closed (standard input also with errno left
+// at EAGAIN, a lease's refusal), and for an open refused for good;
 // and the layer's loops, met with the interrupted, empty and short calls
 // that strace makes up, also with errno left at EINTR by an earlier call.
 #include <gtest/gtest.h>
@@ -156,13 +157,13 @@ struct closed_descriptors {
     bool output_closed;
     // What the signal mask, which the program lets fail, is failed with, so
     // that errno still holds it at the plot's open; or nothing.
-    const char* stale_errno = nullptr;
+    const char* stale_errno;
 };
 
 const closed_descriptors closings[] = {
-    {"NoneClosed", "", false},
-    {"AllThreeClosed", "<&- >&- 2>&-", true},
-    {"ErrorClosed", "2>&-", false},
+    {"NoneClosed", "", false, nullptr},
+    {"AllThreeClosed", "<&- >&- 2>&-", true, nullptr},
+    {"ErrorClosed", "2>&-", false, nullptr},
     // EAGAIN is a lease's refusal: an open that took descriptor 0 is no
     // reason to look at the name again or to open the plot once more.
     {"InputClosedAfterAStaleEagain", "<&-", false, "EAGAIN"},
@@ -242,8 +243,7 @@ void expect_the_jobs_calls_alone(const std::string& strace, const plot_kind_case
     const std::string before = regular ? read_file(scratch / "plot") : "";
 
     // The program's calls are those after the last execve.
-    const std::vector<std::string> injects =
-        stale_errno_injection(strace, kind, closing);
+    const std::vector<std::string> injects = stale_errno_injection(strace, kind, closing);
     const fs::path log = scratch / "calls.log";
     const child_result result = traced_shell(strace, closing, name, log, injects);
     const std::vector<system_call> calls = the_programs_calls(read_file(log));
