@@ -1,7 +1,8 @@
 // The program as the kernel sees it, under strace: the open and its flags,
 // the descriptor the plot gets, every call made on the plot and the one
 // write of the message, for a fix and for each kind of rejection, with the
-// standard descriptors open or closed, and for an open refused for good;
+// standard descriptors open or closed (standard input also with errno left
+// at EAGAIN, a lease's refusal), and for an open refused for good;
 // and the layer's loops, met with the interrupted, empty and short calls
 // that strace makes up, also with errno left at EINTR by an earlier call.
 #include <gtest/gtest.h>
@@ -154,13 +155,80 @@ struct closed_descriptors {
     const char* title;
     const char* redirections;
     bool output_closed;
+    // What the signal mask, which the program lets fail, is failed with, so
+    // that errno still holds it at the plot's open; or nothing.
+    const char* stale_errno;
 };
 
 const closed_descriptors closings[] = {
-    {"NoneClosed", "", false},
-    {"AllThreeClosed", "<&- >&- 2>&-", true},
-    {"ErrorClosed", "2>&-", false},
+    {"NoneClosed", "", false, nullptr},
+    {"AllThreeClosed", "<&- >&- 2>&-", true, nullptr},
+    {"ErrorClosed", "2>&-", false, nullptr},
+    // EAGAIN is a lease's refusal: an open that took descriptor 0 is no
+    // reason to look at the name again or to open the plot once more.
+    {"InputClosedAfterAStaleEagain", "<&-", false, "EAGAIN"},
 };
+
+// The signal mask the program sets before it opens the plot: where it is
+// in the trace, or calls.size().
+std::size_t signal_mask(const std::vector<system_call>& calls, const plot_view& view)
+{
+    std::size_t mask = calls.size();
+    for (std::size_t i = 0; i < view.open && i < calls.size(); ++i)
+        if (calls[i].name == "rt_sigprocmask")
+            mask = i;
+    return mask;
+}
+
+// strace's when= counts a process's calls of one name from its start, and
+// on through an execve: the place of calls[at] among those.
+std::size_t ordinal(const std::vector<system_call>& calls, std::size_t at)
+{
+    std::size_t same = 1;
+    for (std::size_t i = 0; i < at; ++i)
+        if (calls[i].name == calls[at].name)
+            ++same;
+    return same;
+}
+
+// strace, with the injections given, runs a shell that closes what the
+// case says and becomes the program.
+child_result traced_shell(const std::string& strace, const closed_descriptors& closing,
+                          const std::string& name, const fs::path& log,
+                          const std::vector<std::string>& injects)
+{
+    std::vector<std::string> argv = {strace, "-qq", "-xx", "-s", "65536", "-o", log.string(),
+                                     "-E", "ASAN_OPTIONS=detect_leaks=0"};
+    argv.insert(argv.end(), injects.begin(), injects.end());
+    argv.insert(argv.end(), {"/bin/sh", "-c",
+                             std::string("exec \"$0\" \"$@\" ") + closing.redirections,
+                             tarvek_program().string(), name});
+    return run_child(argv, log.parent_path());
+}
+
+// The failure of the signal mask the closing asks for, placed by a run on
+// a plot of the kind with nothing made up.
+std::vector<std::string> stale_errno_injection(const std::string& strace,
+                                               const plot_kind_case& kind,
+                                               const closed_descriptors& closing)
+{
+    if (closing.stale_errno == nullptr)
+        return {};
+    scratch_dir dry;
+    const child_result made = run_child({"/bin/sh", "-c", kind.make}, dry.path());
+    EXPECT_EQ(made.status, 0) << made.err;
+    const fs::path log = dry / "calls.log";
+    const std::string name = (dry / "plot").string();
+    static_cast<void>(traced_shell(strace, closing, name, log, {}));
+    const std::vector<system_call> calls = parse_strace_log(read_file(log));
+    const std::size_t mask = signal_mask(calls, view_of(calls, name));
+    if (mask == calls.size()) {
+        ADD_FAILURE() << "no signal mask before the plot's open: " << names_of(calls);
+        return {};
+    }
+    return {"-e", "inject=rt_sigprocmask:error=" + std::string(closing.stale_errno) +
+                      ":when=" + std::to_string(ordinal(calls, mask))};
+}
 
 // One run of the program on a plot of the kind, with the descriptors closed.
 void expect_the_jobs_calls_alone(const std::string& strace, const plot_kind_case& kind,
@@ -174,16 +242,16 @@ void expect_the_jobs_calls_alone(const std::string& strace, const plot_kind_case
     const bool regular = fs::is_regular_file(fs::symlink_status(scratch / "plot"));
     const std::string before = regular ? read_file(scratch / "plot") : "";
 
-    // The shell closes what the case says and becomes the program: its calls
-    // are those after the last execve.
+    // The program's calls are those after the last execve.
+    const std::vector<std::string> injects = stale_errno_injection(strace, kind, closing);
     const fs::path log = scratch / "calls.log";
-    const child_result result = run_child(
-        {strace, "-qq", "-xx", "-s", "65536", "-o", log.string(), "-E",
-         "ASAN_OPTIONS=detect_leaks=0", "/bin/sh", "-c",
-         std::string("exec \"$0\" \"$@\" ") + closing.redirections, tarvek_program().string(),
-         name},
-        scratch.path());
+    const child_result result = traced_shell(strace, closing, name, log, injects);
     const std::vector<system_call> calls = the_programs_calls(read_file(log));
+    if (closing.stale_errno != nullptr) {
+        const std::size_t mask = signal_mask(calls, view_of(calls, name));
+        ASSERT_LT(mask, calls.size()) << names_of(calls);
+        EXPECT_EQ(calls[mask].result, -1) << "the signal mask was not failed";
+    }
 
     const bool output_closed = closing.output_closed;
     EXPECT_EQ(result.status, kind.status) << result.err;
@@ -227,12 +295,19 @@ class SystemCalls : public testing::TestWithParam<plot_kind_case> {};
 
 // Kills: posix/open-without-cloexec, posix/open-without-noctty,
 // posix/open-without-nonblock, posix/plot-may-stay-on-descriptor-2,
-// posix/plot-moved-only-to-2, posix/plot-moved-without-cloexec.
+// posix/plot-moved-only-to-2, posix/plot-moved-without-cloexec,
+// posix/descriptor-0-taken-for-a-lease (fd < 0 turned fd <= 0 before the
+// second open; fd < 1 too).
 TEST_P(SystemCalls, OnThePlotAndTheOutputAreTheJobsAlone)
 {
     TOOL_OR_SKIP(strace, "strace");
-    for (const closed_descriptors& closing : closings)
+    for (const closed_descriptors& closing : closings) {
+        // qemu-user-static keeps the program's signal mask itself: a
+        // failure strace makes of its own call never reaches the program.
+        if (closing.stale_errno != nullptr && program_is_emulated)
+            continue;
         expect_the_jobs_calls_alone(strace, GetParam(), closing);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKind, SystemCalls, testing::ValuesIn(plot_kinds),
@@ -417,15 +492,6 @@ struct ignored_call {
     std::size_t (*in)(const std::vector<system_call>& calls, const plot_view& view);
 };
 
-std::size_t signal_mask(const std::vector<system_call>& calls, const plot_view& view)
-{
-    std::size_t mask = calls.size();
-    for (std::size_t i = 0; i < view.open && i < calls.size(); ++i)
-        if (calls[i].name == "rt_sigprocmask")
-            mask = i;
-    return mask;
-}
-
 // With standard input and error closed the plot takes descriptor 0 (2
 // under qemu-user-static), moves above 2, and closes the low one.
 std::size_t low_descriptor_close(const std::vector<system_call>& calls, const plot_view& view)
@@ -449,17 +515,6 @@ struct stale_interruption {
 };
 
 void PrintTo(const stale_interruption& c, std::ostream* os) { *os << c.title; }
-
-// strace's when= counts a process's calls of one name from its start: the
-// place of calls[at] among those.
-std::size_t ordinal(const std::vector<system_call>& calls, std::size_t at)
-{
-    std::size_t same = 1;
-    for (std::size_t i = 0; i < at; ++i)
-        if (calls[i].name == calls[at].name)
-            ++same;
-    return same;
-}
 
 // The calls of that name on the plot, or the message's writes.
 std::vector<std::size_t> calls_named(const std::vector<system_call>& calls, const plot_view& view,

@@ -157,6 +157,11 @@ fuse)
     # Kills: win/read-error-is-the-end.
     fuse_read_case "a read the file system refuses is said to have failed" fail "$quattro$body" \
         1 "$(read_failed plot.prn)"
+    # The header in part, then the rest refused: the refusal is the answer,
+    # never a count that steps back into the part already read.
+    # Kills: posix/read-error-after-a-part-counted.
+    fuse_read_case "a read refused after a part of the header is said to have failed" 7:fail:all \
+        "$quattro$body" 1 "$(read_failed plot.prn)"
     # Wine reports EIO as ERROR_NOT_READY (21) and ETIME as ERROR_SEM_TIMEOUT
     # (121), which lies past ERROR_HANDLE_EOF (38), as a share's timeout
     # does on Windows.

@@ -11,7 +11,9 @@
 // time.  So 7:fail:all cuts one write short and refuses its rest,
 // once; 7:fail refuses every write from then on; all:all:fail fails the
 // third.  The read calls get --reads's answers the same way: all of them
-// are served unless it says otherwise.  With --writeback the kernel keeps writes in its page cache (FUSE's
+// are served unless it says otherwise, and with --reads each is the
+// program's own (FUSE's direct_io), not the page cache's, which would ask
+// for whole pages and take a short answer for the end of the file.  With --writeback the kernel keeps writes in its page cache (FUSE's
 // writeback_cache) and hands them on only at write-back (fsync, close,
 // unmount): the program sees its write accepted, and the failure only where
 // it flushes.
@@ -48,6 +50,7 @@ struct faults {
     std::vector<long> answers{take_all};
     std::size_t writes_seen = 0;
     std::vector<long> read_answers{take_all};
+    bool reads_answered = false;
     std::size_t reads_seen = 0;
 };
 
@@ -87,6 +90,7 @@ int open_file(const char* path, fuse_file_info* file)
     if (fd < 0)
         return -errno;
     file->fh = static_cast<std::uint64_t>(fd);
+    file->direct_io = the.reads_answered ? 1 : 0;
     return 0;
 }
 
@@ -203,7 +207,8 @@ int main(int argc, char* argv[])
             understood = writes_given =
                 parse_answers(argv[arg] + sizeof writes_option - 1, the.answers);
         else if (std::strncmp(argv[arg], reads_option, sizeof reads_option - 1) == 0)
-            understood = parse_answers(argv[arg] + sizeof reads_option - 1, the.read_answers);
+            understood = the.reads_answered =
+                parse_answers(argv[arg] + sizeof reads_option - 1, the.read_answers);
         else
             understood = false;
     }
