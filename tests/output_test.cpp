@@ -19,18 +19,24 @@ namespace {
 
 #ifdef _WIN32
 
-// The longest name a command line leaves room for, of a file that does not
-// exist, with letters outside ASCII, which go out as UTF-8.
-std::string long_missing_name()
+// The longest name any command line holds, in letters of three bytes of
+// UTF-8 (U+0800 to U+FFFF): the longest message there is.  The line holds
+// 32767 units with its terminating zero, the program's name of one letter
+// and a blank among them.
+const std::wstring shortest_program_name = L"x";
+std::string longest_missing_name()
 {
-    std::string name = "график-";
-    while (name.size() < 30000)
-        name += "x";
-    return name + ".prn";
+    const std::size_t units = 32767 - 1 - shortest_program_name.size() - 1;
+    std::string name;
+    for (std::size_t unit = 0; unit < units; ++unit)
+        name += "\xe0\xa4\x95";  // U+0915, DEVANAGARI LETTER KA
+    return name;
 }
 
 // Starts the program on name with standard output on output, waits for it
 // and gives its exit status; reads whatever while_running reads meanwhile.
+// The program's own name on its command line is the shortest there is, so
+// that the argument may take the rest.
 int run_with_output(HANDLE output, const std::string& name, const scratch_dir& scratch,
                     const std::function<void()>& while_running = {})
 {
@@ -45,7 +51,7 @@ int run_with_output(HANDLE output, const std::string& name, const scratch_dir& s
     startup.hStdError = null;
     PROCESS_INFORMATION process = {};
     const std::wstring program = tarvek_program().wstring();
-    std::wstring line = L"\"" + program + L"\" " + fs::u8path(name).wstring();
+    std::wstring line = shortest_program_name + L" " + fs::u8path(name).wstring();
     const BOOL started = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0,
                                         nullptr, scratch.path().wstring().c_str(), &startup,
                                         &process);
@@ -68,7 +74,7 @@ SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
 TEST(WindowsOutput, ALongNameGoesIntoAPipeInOneWrite)
 {
     scratch_dir scratch;
-    const std::string name = long_missing_name();
+    const std::string name = longest_missing_name();
     const std::wstring pipe_name =
         L"\\\\.\\pipe\\tarvek-test-" + std::to_wstring(GetCurrentProcessId());
     const HANDLE reader = CreateNamedPipeW(pipe_name.c_str(), PIPE_ACCESS_INBOUND,
@@ -104,7 +110,7 @@ TEST(WindowsOutput, ALongNameGoesIntoAPipeInOneWrite)
 TEST(WindowsOutput, ALongNameGoesIntoAFileWhole)
 {
     scratch_dir scratch;
-    const std::string name = long_missing_name();
+    const std::string name = longest_missing_name();
     const fs::path log = scratch / "log.txt";
     const HANDLE file = CreateFileW(log.wstring().c_str(), GENERIC_WRITE, FILE_SHARE_READ,
                                     &inherited, CREATE_NEW, 0, nullptr);
