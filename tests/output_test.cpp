@@ -184,6 +184,28 @@ HANDLE pipe_without_reader()
     CloseHandle(reader);
     return writer;
 }
+// A pipe in the no-wait mode of LAN Manager's days, of a byte's room, whose
+// reader never reads: a write that does not fit is done at once, with
+// nothing written, and succeeds.  Its reader stays open until the next
+// such pipe is made.
+// Kills: the message tried again after a write that took nothing but did
+// not fail.
+HANDLE pipe_that_never_waits()
+{
+    static HANDLE reader = INVALID_HANDLE_VALUE;
+    static unsigned made = 0;
+    if (reader != INVALID_HANDLE_VALUE)
+        CloseHandle(reader);
+    const std::wstring name = L"\\\\.\\pipe\\tarvek-no-wait-" +
+                              std::to_wstring(GetCurrentProcessId()) + L"-" +
+                              std::to_wstring(++made);
+    const HANDLE writer = CreateNamedPipeW(name.c_str(), PIPE_ACCESS_OUTBOUND,
+                                           PIPE_TYPE_BYTE | PIPE_NOWAIT, 1, 1, 1, 0, &inherited);
+    reader = CreateFileW(name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (writer == INVALID_HANDLE_VALUE || reader == INVALID_HANDLE_VALUE)
+        ADD_FAILURE() << "no pipe in no-wait mode: error " << GetLastError();
+    return writer;
+}
 // A handle that may only be read.  Made outside the table: clang-tidy
 // reads the Windows headers' constants as written where a macro uses them.
 HANDLE null_device_for_reading()
@@ -196,7 +218,8 @@ INSTANTIATE_TEST_SUITE_P(
     Ways, UnwritableOutput,
     testing::Values(unwritable_output{"Closed", no_output},
                     unwritable_output{"BrokenPipe", pipe_without_reader},
-                    unwritable_output{"OpenForReading", null_device_for_reading}),
+                    unwritable_output{"OpenForReading", null_device_for_reading},
+                    unwritable_output{"PipeThatNeverWaits", pipe_that_never_waits}),
     [](const auto& test) { return std::string(test.param.title); });
 #else
 INSTANTIATE_TEST_SUITE_P(
