@@ -71,7 +71,8 @@ int run_with_output(HANDLE output, const std::string& name, const scratch_dir& s
 
 SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
 
-TEST(WindowsOutput, ALongNameGoesIntoAPipeInOneWrite)
+// Kills: the name's buffer a third too small, where its conversion fails.
+TEST(WindowsOutput, TheLongestNameGoesIntoAPipeInOneWrite)
 {
     scratch_dir scratch;
     const std::string name = longest_missing_name();
@@ -107,7 +108,7 @@ TEST(WindowsOutput, ALongNameGoesIntoAPipeInOneWrite)
     EXPECT_EQ(messages[0], on_console(open_failed(name)));
 }
 
-TEST(WindowsOutput, ALongNameGoesIntoAFileWhole)
+TEST(WindowsOutput, TheLongestNameGoesIntoAFileWhole)
 {
     scratch_dir scratch;
     const std::string name = longest_missing_name();

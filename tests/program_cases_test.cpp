@@ -37,7 +37,8 @@ std::string long_name()
     return name + "plot.prn";
 }
 
-// A name of more lines than a message has around a name.
+// A name of many lines, each of whose line feeds goes out as the texts' do
+// (CR LF on Windows): the message grows by a byte a line past the name.
 const std::string many_lines = "plot" + std::string(16, '\n') + ".prn";
 
 const process_case cases[] = {
@@ -56,9 +57,8 @@ const process_case cases[] = {
     {"MissingFileIsNotCreated", {}, {}, {"missing.prn"}, open_failed("missing.prn"), 1, {}},
     // Kills: a converted name of one byte taken for a failed conversion.
     {"OneLetterNameIsSaid", {}, {}, {"x"}, open_failed("x"), 1, {}},
-    // Each line feed of a name goes out as the text's do (CR LF on Windows).
     // Kills: the Windows message built in a buffer of no size of its own,
-    // over the start of the name's, which its line feeds' CRs overtake.
+    // over the start of the name's, where the CRs overtake the copy.
     {"NameOfManyLinesIsSaidLineByLine", {}, {}, {many_lines}, open_failed(many_lines), 1, {}},
     {"DirectoryIsRefused", {}, {"plots"}, {"plots"}, open_failed("plots"), 1, {}},
     {"EmptyNameIsRefused", {}, {}, {""}, open_failed(""), 1, {}},
