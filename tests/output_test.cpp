@@ -19,18 +19,24 @@ namespace {
 
 #ifdef _WIN32
 
-// The longest name a command line leaves room for, of a file that does not
-// exist, with letters outside ASCII, which go out as UTF-8.
-std::string long_missing_name()
+// The longest name any command line holds, in letters of three bytes of
+// UTF-8 (U+0800 to U+FFFF): the longest message there is.  The line holds
+// 32767 units with its terminating zero, the program's name of one letter
+// and a blank among them.
+const std::wstring shortest_program_name = L"x";
+std::string longest_missing_name()
 {
-    std::string name = "график-";
-    while (name.size() < 30000)
-        name += "x";
-    return name + ".prn";
+    const std::size_t units = 32767 - 1 - shortest_program_name.size() - 1;
+    std::string name;
+    for (std::size_t unit = 0; unit < units; ++unit)
+        name += "\xe0\xa4\x95";  // U+0915, DEVANAGARI LETTER KA
+    return name;
 }
 
 // Starts the program on name with standard output on output, waits for it
 // and gives its exit status; reads whatever while_running reads meanwhile.
+// The program's own name on its command line is the shortest there is, so
+// that the argument may take the rest.
 int run_with_output(HANDLE output, const std::string& name, const scratch_dir& scratch,
                     const std::function<void()>& while_running = {})
 {
@@ -45,7 +51,7 @@ int run_with_output(HANDLE output, const std::string& name, const scratch_dir& s
     startup.hStdError = null;
     PROCESS_INFORMATION process = {};
     const std::wstring program = tarvek_program().wstring();
-    std::wstring line = L"\"" + program + L"\" " + fs::u8path(name).wstring();
+    std::wstring line = shortest_program_name + L" " + fs::u8path(name).wstring();
     const BOOL started = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0,
                                         nullptr, scratch.path().wstring().c_str(), &startup,
                                         &process);
@@ -65,10 +71,11 @@ int run_with_output(HANDLE output, const std::string& name, const scratch_dir& s
 
 SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
 
-TEST(WindowsOutput, ALongNameGoesIntoAPipeInOneWrite)
+// Kills: the name's buffer a third too small, where its conversion fails.
+TEST(WindowsOutput, TheLongestNameGoesIntoAPipeInOneWrite)
 {
     scratch_dir scratch;
-    const std::string name = long_missing_name();
+    const std::string name = longest_missing_name();
     const std::wstring pipe_name =
         L"\\\\.\\pipe\\tarvek-test-" + std::to_wstring(GetCurrentProcessId());
     const HANDLE reader = CreateNamedPipeW(pipe_name.c_str(), PIPE_ACCESS_INBOUND,
@@ -101,10 +108,10 @@ TEST(WindowsOutput, ALongNameGoesIntoAPipeInOneWrite)
     EXPECT_EQ(messages[0], on_console(open_failed(name)));
 }
 
-TEST(WindowsOutput, ALongNameGoesIntoAFileWhole)
+TEST(WindowsOutput, TheLongestNameGoesIntoAFileWhole)
 {
     scratch_dir scratch;
-    const std::string name = long_missing_name();
+    const std::string name = longest_missing_name();
     const fs::path log = scratch / "log.txt";
     const HANDLE file = CreateFileW(log.wstring().c_str(), GENERIC_WRITE, FILE_SHARE_READ,
                                     &inherited, CREATE_NEW, 0, nullptr);
@@ -178,6 +185,28 @@ HANDLE pipe_without_reader()
     CloseHandle(reader);
     return writer;
 }
+// A pipe in the no-wait mode of LAN Manager's days, of a byte's room, whose
+// reader never reads: a write that does not fit is done at once, with
+// nothing written, and succeeds.  Its reader stays open until the next
+// such pipe is made.
+// Kills: the message tried again after a write that took nothing but did
+// not fail.
+HANDLE pipe_that_never_waits()
+{
+    static HANDLE reader = INVALID_HANDLE_VALUE;
+    static unsigned made = 0;
+    if (reader != INVALID_HANDLE_VALUE)
+        CloseHandle(reader);
+    const std::wstring name = L"\\\\.\\pipe\\tarvek-no-wait-" +
+                              std::to_wstring(GetCurrentProcessId()) + L"-" +
+                              std::to_wstring(++made);
+    const HANDLE writer = CreateNamedPipeW(name.c_str(), PIPE_ACCESS_OUTBOUND,
+                                           PIPE_TYPE_BYTE | PIPE_NOWAIT, 1, 1, 1, 0, &inherited);
+    reader = CreateFileW(name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (writer == INVALID_HANDLE_VALUE || reader == INVALID_HANDLE_VALUE)
+        ADD_FAILURE() << "no pipe in no-wait mode: error " << GetLastError();
+    return writer;
+}
 // A handle that may only be read.  Made outside the table: clang-tidy
 // reads the Windows headers' constants as written where a macro uses them.
 HANDLE null_device_for_reading()
@@ -190,7 +219,8 @@ INSTANTIATE_TEST_SUITE_P(
     Ways, UnwritableOutput,
     testing::Values(unwritable_output{"Closed", no_output},
                     unwritable_output{"BrokenPipe", pipe_without_reader},
-                    unwritable_output{"OpenForReading", null_device_for_reading}),
+                    unwritable_output{"OpenForReading", null_device_for_reading},
+                    unwritable_output{"PipeThatNeverWaits", pipe_that_never_waits}),
     [](const auto& test) { return std::string(test.param.title); });
 #else
 INSTANTIATE_TEST_SUITE_P(

@@ -37,6 +37,10 @@ std::string long_name()
     return name + "plot.prn";
 }
 
+// A name of many lines, each of whose line feeds goes out as the texts' do
+// (CR LF on Windows): the message grows by a byte a line past the name.
+const std::string many_lines = "plot" + std::string(16, '\n') + ".prn";
+
 const process_case cases[] = {
     {"NoArgumentShowsUsage", {}, {}, {}, usage_message, 1, {}},
     {"FixesAPlot", {{"plot.prn", plot}}, {}, {"plot.prn"}, success_message, 0,
@@ -51,6 +55,11 @@ const process_case cases[] = {
      0,
      {{"plot.prn", fixed_plot}}},
     {"MissingFileIsNotCreated", {}, {}, {"missing.prn"}, open_failed("missing.prn"), 1, {}},
+    // Kills: a converted name of one byte taken for a failed conversion.
+    {"OneLetterNameIsSaid", {}, {}, {"x"}, open_failed("x"), 1, {}},
+    // Kills: the Windows message built in a buffer of no size of its own,
+    // over the start of the name's, where the CRs overtake the copy.
+    {"NameOfManyLinesIsSaidLineByLine", {}, {}, {many_lines}, open_failed(many_lines), 1, {}},
     {"DirectoryIsRefused", {}, {"plots"}, {"plots"}, open_failed("plots"), 1, {}},
     {"EmptyNameIsRefused", {}, {}, {""}, open_failed(""), 1, {}},
     {"StarIsNotExpanded", {{"a.prn", plot}}, {}, {"*.prn"}, open_failed("*.prn"), 1, {}},

@@ -172,6 +172,7 @@ fuse)
     # Kills: win/short-plot-read.
     fuse_read_case "a plot too short to be one is not read" fail '\x1b.(IN;AP;PU;S' \
         1 "$(not_fixable plot.prn)"
+    length=$(bytes_of "$success" | wc -c)
     # Short writes the host really makes, which Wine writes on through.
     # Kills: posix/message-short-restarts.
     fuse_output_case "a message the file system takes a part at a time arrives whole" 5:3:all all
@@ -181,18 +182,22 @@ fuse)
         fail 0
     # A part, and the rest refused: Wine reports the part written, and the
     # program's next write is a new call, which the file system takes; on
-    # POSIX the refusal ends the message.
+    # POSIX the refusal ends the message.  A part of one byte is no end, and
+    # nor is one byte left.
     # Kills: win/message-short-restarts, win/message-part-written-backwards,
-    # win/refused-message-tried-again.
-    took=5
-    [ "$system" = windows ] && took=all
-    fuse_output_case "a message the file system takes a part of, then refuses, arrives as taken" \
-        5:fail:all "$took"
+    # win/refused-message-tried-again, a written count of 1 taken for the
+    # end, the message's last byte left unwritten.
+    for part in 1 5 $((length - 1)); do
+        took=$part
+        [ "$system" = windows ] && took=all
+        fuse_output_case "a message the file system takes $part bytes of, then refuses, arrives as taken" \
+            "$part:fail:all" "$took"
+    done
     # Kills: posix/message-write-of-one-byte-is-the-end.
     fuse_output_case "a message the file system takes a byte of at first arrives whole" 1:all all
     # Kills: posix/message-last-byte-left.
     fuse_output_case "a message the file system takes all but its last byte of at first arrives whole" \
-        "$(($(bytes_of "$success" | wc -c) - 1)):all" all
+        "$((length - 1)):all" all
     ;;
 btrfs)
     # Overwriting 14 bytes needs a new block, which a full disk lacks: the
