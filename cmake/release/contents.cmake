@@ -3,6 +3,9 @@
 # (release_check_contents), and the suite holds every document that names
 # a package's files to these lists (packaging/check-documents.cmake).  A
 # package is one list here, named release_contents_KIND.
+#
+#   cmake -DKIND=linux_archive -P cmake/release/contents.cmake
+# prints that package's files, one a line, for the release's checks.
 
 # A Linux archive, laid out as a prefix.
 set(release_contents_linux_archive
@@ -80,3 +83,8 @@ function(release_check_contents kind folder)
         message(FATAL_ERROR "release: the ${kind} holds\n  ${files}\nbut cmake/release/contents.cmake says\n  ${wanted}")
     endif()
 endfunction()
+
+if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE AND DEFINED KIND)
+    string(REPLACE ";" "\n" lines "${release_contents_${KIND}}")
+    execute_process(COMMAND ${CMAKE_COMMAND} -E echo "${lines}")
+endif()

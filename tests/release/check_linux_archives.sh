@@ -31,12 +31,7 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 failures=0
 fail() { printf 'FAIL %s: %s\n' "$machine" "$*"; failures=$((failures + 1)); }
-layout='bin/tarvek
-share/doc/tarvek/LICENSE
-share/doc/tarvek/README
-share/doc/tarvek/THIRD-PARTY
-share/doc/tarvek/examples/quattro.prn
-share/man/man1/tarvek.1'
+layout=$(cmake -DKIND=linux_archive -P cmake/release/contents.cmake)
 
 # run_in_empty_root ROOT [QEMU_CPU]: the program's words and status on the
 # example, in ROOT alone.
