@@ -13,7 +13,9 @@
 // third.  The read calls get --reads's answers the same way: all of them
 // are served unless it says otherwise, and with --reads each is the
 // program's own (FUSE's direct_io), not the page cache's, which would ask
-// for whole pages and take a short answer for the end of the file.  With --writeback the kernel keeps writes in its page cache (FUSE's
+// for whole pages and take a short answer for the end of the file.
+//
+// With --writeback the kernel keeps writes in its page cache (FUSE's
 // writeback_cache) and hands them on only at write-back (fsync, close,
 // unmount): the program sees its write accepted, and the failure only where
 // it flushes.
