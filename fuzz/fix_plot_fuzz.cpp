@@ -44,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         broken("the plot's bytes are wrong");
     if (status != (fixable ? exit_fixed : exit_failed))
         broken("wrong status");
-    const message& verdict = fixable ? success : matches ? write_failed : not_fixable;
+    const message& verdict =
+        facts(fixable ? outcome::fixed : matches ? outcome::write_undone : outcome::not_fixable).said;
     std::string message = verdict.before_name;
     if (verdict.after_name != nullptr)
         message = message + "p" + verdict.after_name;

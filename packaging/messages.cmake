@@ -2,8 +2,8 @@
 # document: the manual and the Linux, Windows and DOS read-mes are made
 # with these words, and README.md's table of messages is held to them by
 # the suite (packaging/check-documents.cmake).  The messages' own bytes are
-# src/tarvek.h's, read from it here; a message there without its words
-# here fails the suite.
+# src/tarvek.h's, as packaging/print-outcomes.cpp prints them; a message
+# there without its words here fails the suite.
 #
 # A meaning is one paragraph, whose ~ is a blank no line breaks at (in a
 # command, or a header as ESC . ( IN;AP;PU;SI).  @word@ in it is a term
@@ -20,12 +20,12 @@ if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
     cmake_minimum_required(VERSION 3.20)
 endif()
 
-set(tarvek_message_names usage success not_fixable open_failed read_failed write_failed header_damaged)
+set(tarvek_message_names usage fixed not_fixable open_failed read_failed write_undone header_damaged)
 
 set(tarvek_meaning_usage [=[
 No file was named: the first line says what tarvek does, the second how
 to call it.]=])
-set(tarvek_meaning_success [=[
+set(tarvek_meaning_fixed [=[
 The header has been fixed: the write took all 14 bytes@checked@, and the
 close succeeded.]=])
 set(tarvek_meaning_not_fixable [=[
@@ -40,7 +40,7 @@ reason.  No file is created.]=])
 set(tarvek_meaning_read_failed [=[
 @System@ reported an error while tarvek examined the file or read its
 header.  Nothing has been written.]=])
-set(tarvek_meaning_write_failed [=[
+set(tarvek_meaning_write_undone [=[
 The header matched, but @system@ refused the write@unshown_write@.
 Whatever part of it went out is undone: the Quattro bytes it replaced are
 written back and checked the same way, so the plot is as it was and a
@@ -126,110 +126,79 @@ endfunction()
 
 # The exit status of message NAME, as tarvek_read_messages found it.
 function(tarvek_status variable name)
-    if(name STREQUAL tarvek_exit_message)
-        set(${variable} ${tarvek_exit_then} PARENT_SCOPE)
-    else()
-        set(${variable} ${tarvek_exit_else} PARENT_SCOPE)
-    endif()
+    set(${variable} ${tarvek_outcome_status_${name}} PARENT_SCOPE)
 endfunction()
 
 # ---------------------------------------------------------------------------
-# The messages' bytes, as src/tarvek.h (the file HEADER) spells them.
+# The messages' bytes, as the compiler reads src/tarvek.h (the file HEADER).
 #
-# Sets tarvek_said_NAME for each message NAME the header declares, in the
-# escaped form README.md shows (\a the bell, \n a line end, FILE the name),
-# and tarvek_said_names to their names; a message declared as another
-# (write_refused = write_failed) is that one and is not named twice.
-
-# The next token of the C++ text CODE at its start: a string literal, a
-# name, or one character; CODE loses it and what blanks came before.
-macro(tarvek_next_token token code)
-    string(REGEX REPLACE "^[ \t\n]+" "" ${code} "${${code}}")
-    if(${code} MATCHES "^\"([^\"\\\\]|\\\\.)*\"")
-        set(${token} "${CMAKE_MATCH_0}")
-    elseif(${code} MATCHES "^[A-Za-z_][A-Za-z_0-9]*")
-        set(${token} "${CMAKE_MATCH_0}")
-    else()
-        string(SUBSTRING "${${code}}" 0 1 ${token})
-    endif()
-    string(LENGTH "${${token}}" token_length)
-    string(SUBSTRING "${${code}}" ${token_length} -1 ${code})
-endmacro()
-
-# The text of one expression of string literals, NL and char arrays,
-# joined as the compiler joins them, up to the character that ends it
-# (, } or ;).  CODE loses what was read.
-macro(tarvek_joined_text text code)
-    set(${text} "")
-    set(more_tokens ON)
-    while(more_tokens)
-        tarvek_next_token(token ${code})
-        if(token MATCHES "^\"(.*)\"$")
-            string(APPEND ${text} "${CMAKE_MATCH_1}")
-        elseif(token STREQUAL "NL")
-            string(APPEND ${text} "\\n")
-        elseif(token STREQUAL "nullptr")
-            set(${text} "-")
-        elseif(DEFINED tarvek_array_${token})
-            string(APPEND ${text} "${tarvek_array_${token}}")
-        elseif(token STREQUAL "," OR token STREQUAL "}" OR token STREQUAL ";" OR token STREQUAL "")
-            set(more_tokens OFF)
-        else()
-            message(FATAL_ERROR "src/tarvek.h: a message's text holds ${token}, which packaging/messages.cmake cannot read")
-        endif()
-    endwhile()
-endmacro()
-
-# What the constant NAME of src/tarvek.h's CODE is declared with: its
-# declaration is "constexpr DECLARED NAME = VALUE;", and VALUE matches
-# PATTERN, whose one group is what VARIABLE is set to.
-function(tarvek_constant variable code declared name pattern)
-    string(REPLACE "*" "\\*" declared_pattern "${declared}")
-    if(NOT code MATCHES "constexpr ${declared_pattern} ${name} = ${pattern};")
-        message(FATAL_ERROR "src/tarvek.h: no constexpr ${declared} ${name} = ...; that packaging/messages.cmake can read")
-    endif()
-    set(${variable} "${CMAKE_MATCH_1}" PARENT_SCOPE)
-endfunction()
-
+# packaging/print-outcomes.cpp, built and run on the build machine, prints
+# the core's table of outcomes.  Sets tarvek_said_NAME for each message, in
+# the escaped form README.md shows (\a the bell, \n a line end, FILE the
+# name), and tarvek_said_names to the messages in the table's order; a
+# message that another outcome before it says too (write_refused says what
+# write_undone says) is that one and is not named twice.  Its exit status
+# is tarvek_status's.
+#
+# The build machine's C++ compiler is TARVEK_HOST_CXX when it is set, the
+# project's compiler when the build is not a cross build, and otherwise
+# the first of c++, g++ and clang++ on the PATH.
 function(tarvek_read_messages header)
-    file(READ ${header} code)
-    string(REGEX REPLACE "//[^\n]*" "" code "${code}")
-    # The message said when no name was given has no name in it; one
-    # message exits with exit_fixed, every other with exit_failed.
-    tarvek_constant(nameless "${code}" "const message*" said_without_a_name "&([a-z_]+)")
-    tarvek_constant(exit_message "${code}" "const message*" said_when_fixed "&([a-z_]+)")
-    tarvek_constant(exit_then "${code}" int exit_fixed "([0-9]+)")
-    tarvek_constant(exit_else "${code}" int exit_failed "([0-9]+)")
-    set(tarvek_exit_message ${exit_message} PARENT_SCOPE)
-    set(tarvek_exit_then ${exit_then} PARENT_SCOPE)
-    set(tarvek_exit_else ${exit_else} PARENT_SCOPE)
-    set(names)
-    while(code MATCHES "constexpr (char|message) ([a-z_]+)(\\[\\])? =(.*)$")
-        set(kind ${CMAKE_MATCH_1})
-        set(name ${CMAKE_MATCH_2})
-        set(code "${CMAKE_MATCH_4}")
-        if(kind STREQUAL "char")
-            tarvek_joined_text(text code)
-            set(tarvek_array_${name} "${text}")
-            continue()
-        endif()
-        tarvek_next_token(token code)
-        if(NOT token STREQUAL "{")
-            # Another message's very bytes: the same message.
-            continue()
-        endif()
-        tarvek_joined_text(before code)
-        tarvek_joined_text(after code)
-        if(after STREQUAL "-")
-            set(said "${before}")
-        elseif(name STREQUAL nameless)
-            set(said "${before}${after}")
+    get_property(printed GLOBAL PROPERTY tarvek_printed_outcomes)
+    if(NOT printed)
+        if(TARVEK_HOST_CXX)
+            set(compiler ${TARVEK_HOST_CXX})
+        elseif(CMAKE_CXX_COMPILER AND NOT CMAKE_CROSSCOMPILING)
+            set(compiler ${CMAKE_CXX_COMPILER})
         else()
-            set(said "${before}FILE${after}")
+            find_program(tarvek_host_compiler NAMES c++ g++ clang++ NO_CACHE)
+            set(compiler ${tarvek_host_compiler})
         endif()
-        set(tarvek_said_${name} "${said}" PARENT_SCOPE)
-        list(APPEND names ${name})
-    endwhile()
+        if(NOT compiler)
+            message(FATAL_ERROR "packaging/messages.cmake: no C++ compiler of the build machine to read src/tarvek.h with (set TARVEK_HOST_CXX)")
+        endif()
+        if(DEFINED ENV{TMPDIR})
+            set(temporary $ENV{TMPDIR})
+        else()
+            set(temporary /tmp)
+        endif()
+        string(RANDOM LENGTH 12 unique)
+        set(work ${temporary}/tarvek-outcomes-${unique})
+        file(MAKE_DIRECTORY ${work})
+        get_filename_component(source ${header} DIRECTORY)
+        execute_process(
+            COMMAND ${compiler} -std=c++17 -I${source}
+                    ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/print-outcomes.cpp -o ${work}/print-outcomes
+            RESULT_VARIABLE built ERROR_VARIABLE build_errors OUTPUT_QUIET)
+        if(built EQUAL 0)
+            execute_process(COMMAND ${work}/print-outcomes
+                            RESULT_VARIABLE ran OUTPUT_VARIABLE printed ERROR_VARIABLE run_errors)
+        endif()
+        file(REMOVE_RECURSE ${work})
+        if(NOT built EQUAL 0)
+            message(FATAL_ERROR "packaging/messages.cmake: ${compiler} could not build packaging/print-outcomes.cpp:\n${build_errors}")
+        endif()
+        if(NOT ran EQUAL 0)
+            message(FATAL_ERROR "packaging/messages.cmake: packaging/print-outcomes.cpp failed:\n${run_errors}")
+        endif()
+        set_property(GLOBAL PROPERTY tarvek_printed_outcomes "${printed}")
+    endif()
+    cmake_language(EVAL CODE "${printed}")
+    set(names)
+    foreach(name IN LISTS tarvek_outcomes)
+        set(said "${tarvek_outcome_said_${name}}")
+        set(tarvek_outcome_status_${name} ${tarvek_outcome_status_${name}} PARENT_SCOPE)
+        set(new TRUE)
+        foreach(earlier IN LISTS names)
+            if(said STREQUAL tarvek_outcome_said_${earlier})
+                set(new FALSE)
+            endif()
+        endforeach()
+        if(new)
+            list(APPEND names ${name})
+            set(tarvek_said_${name} "${said}" PARENT_SCOPE)
+        endif()
+    endforeach()
     set(tarvek_said_names ${names} PARENT_SCOPE)
 endfunction()
 

@@ -2,12 +2,44 @@
 // rewriting its 14-byte header in place.
 //
 // Everything the program decides is here, once, for every system it is
-// built for: which message, which exit status, when the plot is read, when
-// it is written and how a half-made write is undone.  Each system supplies
-// its primitives as the static members of one struct (os_posix.cpp,
-// os_win.cpp, os_dos.cpp) and hands the first argument to fix_plot();
-// nothing here needs a C library, so the DOS build, which has none,
-// includes it as it is.
+// built for: which outcome a run has, what it says and with which exit
+// status, when the plot is read, when it is written and how a half-made
+// write is undone.  Nothing here needs a C library, so the DOS build,
+// which has none, includes it as it is.
+//
+// Each system supplies its primitives as the static members of one struct
+// (os_posix.cpp, os_win.cpp, os_dos.cpp) and hands the first argument to
+// fix_plot().  What that struct, Os below, must supply:
+//
+//   plot, no_plot, name_char       a handle, its "none" value, the name's unit
+//   plot open_for_update(name)     an existing file, for reading and writing,
+//                                  never created or truncated, never on a
+//                                  standard handle; no_plot if refused
+//   plot_kind examine(plot)        what the plot is, without reading it
+//   int read_header(plot, bytes)   up to header_size bytes from offset 0:
+//                                  how many were read (fewer only at the
+//                                  end of the plot), or unreadable
+//   size_t write_at_start(plot, bytes, count)
+//                                  the first count bytes at offset 0: how
+//                                  many reached the system (count if all)
+//   bool flush(plot)               the writes so far sent on to the file;
+//                                  false if the system reports a failure
+//   int read_back(plot, bytes)     the header_size bytes at offset 0 as the
+//                                  plot now holds them: how many were read,
+//                                  or unreadable; or not_read_back on a
+//                                  system whose flush and close are its
+//                                  checks
+//   bool close(plot)               false if the system reports a failure
+//   void say(message, name)        one message on standard output: its two
+//                                  texts and the name between them, each
+//                                  left out where nullptr; a failure is
+//                                  ignored, since a message that cannot be
+//                                  written changes neither what is done to
+//                                  the file nor the exit status
+//
+// tests/support/memory_os.h is such a system, whose one file lives in
+// memory and whose every call can be made to fail: the place to watch the
+// core decide.
 #pragma once
 
 namespace tarvek {
@@ -55,43 +87,77 @@ constexpr header fixed_header = {{
 #endif
 #define NL TARVEK_LINE_END
 // NOLINTEND(cppcoreguidelines-macro-usage)
-constexpr char banner_text[] =
-    "\a" NL "TARVEK v1.0 makes a Quattro HPGL plot file compatible with Corvantaris";
-constexpr char syntax_text[] = NL "Syntax:  TARVEK filename.ext" NL;
-constexpr char success_text[] = "\aTARVEK successful." NL;
 
 // One message, said with one call: the text before the name, the name and
-// the text after it.  A message with nothing after the name has no name.
+// the text after it.  A message with no text after the name (nullptr) has
+// no name in it, and neither has the one said when no name was given.
 struct message {
     const char* before_name;
     const char* after_name;
 };
-constexpr message usage = {banner_text, syntax_text};
-constexpr message success = {success_text, nullptr};
-constexpr message open_failed = {NL "Unable to open ", "\a" NL};
-constexpr message not_fixable = {
-    "\a" NL, " is not a 'fixable' plot file, or it's already been fixed." NL};
-constexpr message read_failed = {NL "Unable to read ", "\a" NL};
-constexpr message write_failed = {NL "Unable to write ", "\a" NL};
-// The same words when nothing reached the plot at all: a close that fails
-// afterwards cannot have changed its header.
-constexpr message write_refused = write_failed;
-// A write failed and the Quattro bytes could not be put back, or not shown
-// to be back: the header may be neither.  Said too when the close fails
-// after a write, since nothing can be put back after it.
-constexpr message header_damaged = {
-    NL "Unable to write ",
-    "\a" NL "Its header may now be damaged: it should be ESC followed by .(IN;AP;PU;SI" NL};
-#undef NL
 
 constexpr int exit_fixed = 0;
 constexpr int exit_failed = 1;
 
-// The message of a run given no name, and the one message whose run exits
-// with exit_fixed: every other exits with exit_failed.  Named here, apart
-// from fix_plot(), for the documents, which are made from them.
-constexpr const message* said_without_a_name = &usage;
-constexpr const message* said_when_fixed = &success;
+// How a run ends.  Each has one row of the table below, in this order.
+// An int, not a byte: the DOS build then needs no widening to index the
+// table.
+enum class outcome {
+    usage,           // no name was given
+    fixed,           // the fixed header is in the plot
+    not_fixable,     // not a disk file that begins with Quattro's header
+    open_failed,     // the system refused to open it for update
+    read_failed,     // the system failed to examine it or read its header
+    write_undone,    // a write failed and the Quattro bytes are back
+    write_refused,   // the write took nothing: the plot is as it was
+    header_damaged,  // the first 14 bytes may be neither header
+};
+
+// Packed: a row of the DOS build, whose pointers are 4 bytes, takes 10
+// bytes rather than 12, and every byte of tarvek.com counts.
+struct [[gnu::packed]] outcome_facts {
+    message said;
+    unsigned char exit_status;
+    // A write may have reached the plot, so a close that fails afterwards
+    // leaves its header unknown: the run ends in header_damaged instead.
+    bool may_hold_a_write;
+};
+
+// Each outcome's message, exit status and whether the plot may hold a
+// part of a write, in the order of the enum.
+constexpr outcome_facts outcomes[] = {
+    // usage
+    {{"\a" NL "TARVEK v1.0 makes a Quattro HPGL plot file compatible with Corvantaris",
+      NL "Syntax:  TARVEK filename.ext" NL},
+     exit_failed, false},
+    // fixed
+    {{"\aTARVEK successful." NL, nullptr}, exit_fixed, true},
+    // not_fixable
+    {{"\a" NL, " is not a 'fixable' plot file, or it's already been fixed." NL}, exit_failed, false},
+    // open_failed
+    {{NL "Unable to open ", "\a" NL}, exit_failed, false},
+    // read_failed
+    {{NL "Unable to read ", "\a" NL}, exit_failed, false},
+    // write_undone
+    {{NL "Unable to write ", "\a" NL}, exit_failed, true},
+    // write_refused
+    {{NL "Unable to write ", "\a" NL}, exit_failed, false},
+    // header_damaged
+    {{NL "Unable to write ",
+      "\a" NL "Its header may now be damaged: it should be ESC followed by .(IN;AP;PU;SI" NL},
+     exit_failed, true},
+};
+#undef NL
+
+constexpr size_t outcome_count = sizeof outcomes / sizeof outcomes[0];
+
+constexpr const outcome_facts& facts(outcome which)
+{
+    return outcomes[static_cast<size_t>(which)];
+}
+
+static_assert(outcome_count == static_cast<size_t>(outcome::header_damaged) + 1,
+              "one row per outcome");
 
 // What the system can tell of an open plot before a byte of it is read.
 enum class plot_kind {
@@ -135,19 +201,19 @@ bool holds(typename Os::plot plot, const header& written)
 }
 
 // Everything between the open and the close: what is read, what is
-// written, and which message the run ends with.
+// written, and how the run ends unless the close fails.
 template <class Os>
-const message* judge(typename Os::plot plot)
+outcome judge(typename Os::plot plot)
 {
     // Only a disk file is read: a FIFO, a pipe, a terminal or a serial port
     // would wait for bytes that may never come, the null device has none,
     // and a kernel pseudo file takes a write as a new setting.
     switch (Os::examine(plot)) {
     case plot_kind::unexaminable:
-        return &read_failed;
+        return outcome::read_failed;
     case plot_kind::not_a_file:
     case plot_kind::too_short:
-        return &not_fixable;
+        return outcome::not_fixable;
     case plot_kind::disk_file:
         break;
     }
@@ -155,16 +221,16 @@ const message* judge(typename Os::plot plot)
     header bytes;  // NOLINT(cppcoreguidelines-pro-type-member-init): looked at only once read whole
     const int got = Os::read_header(plot, bytes);
     if (got == unreadable)
-        return &read_failed;
+        return outcome::read_failed;
     // A plot that ended before 14 bytes cannot match.
     if (!reads_as(got, bytes, quattro_header))
-        return &not_fixable;
+        return outcome::not_fixable;
 
     const size_t went_out = Os::write_at_start(plot, fixed_header.data(), header_size);
     if (went_out == header_size && holds<Os>(plot, fixed_header))
-        return &success;
+        return outcome::fixed;
     if (went_out == 0)
-        return &write_refused;
+        return outcome::write_refused;
     // A write that stopped part-way, or that the system could not show in
     // the plot, may have left a header that is neither: put back the
     // Quattro bytes it replaced, which fit wherever the first part did, so
@@ -172,64 +238,36 @@ const message* judge(typename Os::plot plot)
     // too may have failed.
     if (Os::write_at_start(plot, quattro_header.data(), went_out) == went_out &&
         holds<Os>(plot, quattro_header))
-        return &write_failed;
-    return &header_damaged;
+        return outcome::write_undone;
+    return outcome::header_damaged;
 }
 
-// The whole run, given the first argument or nullptr when there is none.
-// Returns the exit status.  What Os must supply, all static:
-//
-//   plot, no_plot, name_char       a handle, its "none" value, the name's unit
-//   plot open_for_update(name)     an existing file, for reading and writing,
-//                                  never created or truncated, never on a
-//                                  standard handle; no_plot if refused
-//   plot_kind examine(plot)        what the plot is, without reading it
-//   int read_header(plot, bytes)   up to header_size bytes from offset 0:
-//                                  how many were read (fewer only at the
-//                                  end of the plot), or unreadable
-//   size_t write_at_start(plot, bytes, count)
-//                                  the first count bytes at offset 0: how
-//                                  many reached the system (count if all)
-//   bool flush(plot)               the writes so far sent on to the file;
-//                                  false if the system reports a failure
-//   int read_back(plot, bytes)     the header_size bytes at offset 0 as the
-//                                  plot now holds them: how many were read,
-//                                  or unreadable; or not_read_back on a
-//                                  system whose flush and close are its
-//                                  checks
-//   bool close(plot)               false if the system reports a failure
-//   void say(message, name)        one message on standard output: its two
-//                                  texts and the name between them, each
-//                                  left out where nullptr; a failure is
-//                                  ignored
-//
-// A message that cannot be written changes neither what is done to the
-// file nor the exit status, so say() reports nothing back.
-// Opens, judges and closes the plot: the message the run ends with.
+// Opens, judges and closes the plot: how the run ends.
 template <class Os>
-const message* fix_named_plot(const typename Os::name_char* name)
+outcome fix_named_plot(const typename Os::name_char* name)
 {
     const typename Os::plot plot = Os::open_for_update(name);
     if (plot == Os::no_plot)
-        return &open_failed;
-    const message* const verdict = judge<Os>(plot);
+        return outcome::open_failed;
+    const outcome verdict = judge<Os>(plot);
     // The close is the last chance for the system to report that a write
     // did not reach the file, and nothing can be put back after it:
     // success is claimed only once it succeeded.
-    if (!Os::close(plot) && (verdict == &success || verdict == &write_failed))
-        return &header_damaged;
+    if (!Os::close(plot) && facts(verdict).may_hold_a_write)
+        return outcome::header_damaged;
     return verdict;
 }
 
+// The whole run, given the first argument or nullptr when there is none:
+// says the outcome's message and returns its exit status.
 template <class Os>
 int fix_plot(const typename Os::name_char* name)
 {
     // The one message is said once the plot is closed: whatever state the
     // standard handles are in, no word of it can reach the plot.
-    const message* const said =
-        name == nullptr ? said_without_a_name : fix_named_plot<Os>(name);
-    Os::say(*said, said->after_name != nullptr ? name : nullptr);
-    return said == said_when_fixed ? exit_fixed : exit_failed;
+    const outcome_facts& end = facts(name == nullptr ? outcome::usage : fix_named_plot<Os>(name));
+    Os::say(end.said, end.said.after_name != nullptr ? name : nullptr);
+    return end.exit_status;
 }
 
 }  // namespace tarvek

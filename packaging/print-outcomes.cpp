@@ -1,0 +1,70 @@
+// Prints src/tarvek.h's table of outcomes as CMake code, for the documents
+// that show the program's messages (packaging/messages.cmake): each
+// outcome's name, exit status and message, the message in the escaped form
+// README.md shows, \a the bell, \n a line end and FILE the plot's name.
+// Built and run on the build machine, whatever machine the program is for.
+#include <cstdio>
+#include <string>
+
+#include "tarvek.h"
+
+namespace {
+
+const char* name_of(tarvek::outcome which)
+{
+    switch (which) {
+    case tarvek::outcome::usage: return "usage";
+    case tarvek::outcome::fixed: return "fixed";
+    case tarvek::outcome::not_fixable: return "not_fixable";
+    case tarvek::outcome::open_failed: return "open_failed";
+    case tarvek::outcome::read_failed: return "read_failed";
+    case tarvek::outcome::write_undone: return "write_undone";
+    case tarvek::outcome::write_refused: return "write_refused";
+    case tarvek::outcome::header_damaged: return "header_damaged";
+    }
+    return nullptr;
+}
+
+// False when the text holds a byte no document can show.
+bool escape(const char* text, std::string& out)
+{
+    for (; text != nullptr && *text != '\0'; ++text) {
+        if (*text == '\a')
+            out += "\\a";
+        else if (*text == '\n')
+            out += "\\n";
+        else if (*text < ' ' || *text == '\x7f')
+            return false;
+        else
+            out += *text;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main()
+{
+    std::string names;
+    std::string rows;
+    for (tarvek::size_t at = 0; at < tarvek::outcome_count; ++at) {
+        const auto which = static_cast<tarvek::outcome>(at);
+        const tarvek::outcome_facts& row = tarvek::facts(which);
+        const char* const name = name_of(which);
+        std::string before;
+        std::string after;
+        const bool shown = escape(row.said.before_name, before) && escape(row.said.after_name, after);
+        const std::string said = before + (which != tarvek::outcome::usage && row.said.after_name != nullptr ? "FILE" : "") + after;
+        if (name == nullptr || !shown || said.find("]==]") != std::string::npos) {
+            std::fprintf(stderr, "print-outcomes: outcome %d cannot be shown\n",
+                         static_cast<int>(at));
+            return 1;
+        }
+        names += std::string(names.empty() ? "" : " ") + name;
+        rows += std::string("set(tarvek_outcome_status_") + name + " " +
+                std::to_string(row.exit_status) + ")\n";
+        rows += std::string("set(tarvek_outcome_said_") + name + " [==[" + said + "]==])\n";
+    }
+    std::printf("set(tarvek_outcomes %s)\n%s", names.c_str(), rows.c_str());
+    return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 1;
+}
