@@ -266,7 +266,10 @@ int fix_plot(const typename Os::name_char* name)
     // The one message is said once the plot is closed: whatever state the
     // standard handles are in, no word of it can reach the plot.
     const outcome_facts& end = facts(name == nullptr ? outcome::usage : fix_named_plot<Os>(name));
-    Os::say(end.said, end.said.after_name != nullptr ? name : nullptr);
+    // A copy: a packed row's message may lie at any address, and a
+    // reference wants it aligned.
+    const message said = end.said;
+    Os::say(said, said.after_name != nullptr ? name : nullptr);
     return end.exit_status;
 }
 
