@@ -1,7 +1,8 @@
 // Prints src/tarvek.h's table of outcomes as CMake code, for the documents
 // that show the program's messages (packaging/messages.cmake): each
 // outcome's name, exit status and message, the message in the escaped form
-// README.md shows, \a the bell, \n a line end and FILE the plot's name.
+// README.md shows, \a the bell, \n a line end (\r a carriage return, which
+// no message of a text-mode build holds) and FILE the plot's name.
 // Built and run on the build machine, whatever machine the program is for.
 #include <cstdio>
 #include <string>
@@ -33,6 +34,8 @@ bool escape(const char* text, std::string& out)
             out += "\\a";
         else if (*text == '\n')
             out += "\\n";
+        else if (*text == '\r')
+            out += "\\r";
         else if (*text < ' ' || *text == '\x7f')
             return false;
         else
