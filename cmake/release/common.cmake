@@ -2,8 +2,12 @@
 # they fail, saying which, the builds, and the texts and zips of the
 # Windows and DOS archives.
 
-# The messages' words, and the header that holds their bytes.
+# The messages' words, and the header that holds their bytes; the
+# machines, the days of the versions and where the project lives.
 include(${CMAKE_CURRENT_LIST_DIR}/../../packaging/messages.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../machines.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../version.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../contact.cmake)
 set(tarvek_header ${CMAKE_CURRENT_LIST_DIR}/../../src/tarvek.h)
 
 # A command as a shell would take it, for messages: words with blanks or
@@ -83,16 +87,78 @@ function(crlf from to)
     file(WRITE ${to} "${text}")
 endfunction()
 
+# The released machines as a read-me's table shows them, into VARIABLE: a
+# line each, the machine by FIELD of cmake/machines.cmake (NAME, the part
+# of it after linux-, or RPM), its description and the oldest Linux it
+# runs on; then, with UNAME, what uname -m says on each.
+function(machines_text variable field)
+    linux_machines_with(released RELEASED)
+    set(text "")
+    set(unames "")
+    foreach(machine IN LISTS released)
+        if(field STREQUAL "NAME")
+            string(REGEX REPLACE "^linux-" "" shown ${machine})
+        else()
+            linux_machine_field(shown ${machine} ${field})
+        endif()
+        linux_machine_field(description ${machine} DESCRIPTION)
+        linux_machine_field(kernel ${machine} KERNEL)
+        string(LENGTH "${shown}" length)
+        math(EXPR pad "9 - ${length}")
+        string(REPEAT " " ${pad} blanks)
+        tarvek_fill(row "${description}; Linux~${kernel} or later" "             " 74)
+        string(REGEX REPLACE "^ +" "    ${shown}${blanks}" row "${row}")
+        string(APPEND text "${row}")
+        linux_machine_field(uname ${machine} UNAME)
+        list(JOIN uname " or " uname)
+        if(NOT uname STREQUAL shown)
+            string(APPEND uname " (${shown})")
+        endif()
+        string(APPEND unames ", ${uname}")
+    endforeach()
+    string(REGEX REPLACE "^, " "" unames "${unames}")
+    if("UNAME" IN_LIST ARGN)
+        tarvek_fill(unames "uname -m says which machine runs: ${unames}." "" 74)
+        string(APPEND text "\n${unames}")
+    endif()
+    string(REGEX REPLACE "\n$" "" text "${text}")
+    set(${variable} "${text}" PARENT_SCOPE)
+endfunction()
+
+# Where the project lives and where a fault is reported, as a read-me's
+# last section, into VARIABLE; empty when the project has neither
+# (cmake/contact.cmake), so that no read-me promises one.
+function(bugs_text variable)
+    set(text "")
+    if(NOT tarvek_homepage STREQUAL "")
+        string(APPEND text "tarvek's home is ${tarvek_homepage}.")
+    endif()
+    if(NOT tarvek_bug_address STREQUAL "")
+        string(APPEND text "  Report a fault to ${tarvek_bug_address}, with the system, the command, its exact output and exit status, and the first bytes of the plot.")
+    endif()
+    if(NOT text STREQUAL "")
+        string(STRIP "${text}" text)
+        tarvek_fill(text "${text}" "" 74)
+        set(text "\n\nThe project\n-----------\n\n${text}")
+    endif()
+    set(${variable} "${text}" PARENT_SCOPE)
+endfunction()
+
 # A read-me: the template FROM with @version@ (and any other @word@ the
 # caller defines) filled in, @messages@ with the program's messages and
 # their meanings in the words of TERMS (linux, windows or dos: see
-# packaging/messages.cmake), and the title's rule (its second line, of =
-# signs) as long as the title, written to TO with line feeds.
+# packaging/messages.cmake), @archive_machines@ and @rpm_machines@ with
+# the released machines of cmake/machines.cmake, @bugs@ with where a
+# fault is reported, and the title's rule (its second line, of = signs)
+# as long as the title, written to TO with line feeds.
 #   readme_text_lf(FROM TO VERSION [TERMS])
 function(readme_text_lf from to version)
     if(ARGC GREATER 3)
         tarvek_messages_text(messages ${tarvek_header} ${ARGV3})
     endif()
+    machines_text(archive_machines NAME UNAME)
+    machines_text(rpm_machines RPM)
+    bugs_text(bugs)
     file(READ ${from} text)
     string(CONFIGURE "${text}" text @ONLY)
     if(text MATCHES "^([^\n]*)\n=+\n")

@@ -36,6 +36,32 @@ set(release_contents_dos_zip
     DOC/TARVEK/LICENSE.TXT
     DOC/TARVEK/README.TXT
     SOURCE/TARVEK/SOURCES.ZIP)
+# The Debian package, as debhelper lays out debian/ of the tree SOURCE: the
+# program, its manual, and in its doc folder the copyright, both
+# changelogs, the examples and the docs debian/ names.
+function(release_debian_contents variable source)
+    set(doc /usr/share/doc/tarvek)
+    set(files /usr/bin/tarvek /usr/share/man/man1/tarvek.1.gz ${doc}/copyright ${doc}/changelog.Debian.gz)
+    file(READ ${source}/debian/rules rules)
+    if(rules MATCHES "dh_installchangelogs [^\n]*[A-Za-z]")
+        list(APPEND files ${doc}/changelog.gz)
+    endif()
+    foreach(kind examples docs)
+        if(EXISTS ${source}/debian/tarvek.${kind})
+            file(STRINGS ${source}/debian/tarvek.${kind} names)
+            foreach(name IN LISTS names)
+                get_filename_component(name ${name} NAME)
+                if(kind STREQUAL "examples")
+                    list(APPEND files ${doc}/examples/${name})
+                else()
+                    list(APPEND files ${doc}/${name})
+                endif()
+            endforeach()
+        endif()
+    endforeach()
+    set(${variable} ${files} PARENT_SCOPE)
+endfunction()
+
 # The release files SHA256SUMS leaves out, by how their names end: a
 # .buildinfo records when its package was built, which no two builds share.
 set(release_unsummed .buildinfo)

@@ -17,10 +17,7 @@ function(release_dos)
     set(folder ${arg_WORK}/dos-zip)
     file(MAKE_DIRECTORY ${folder}/APPINFO ${folder}/BIN ${folder}/DOC/TARVEK ${folder}/SOURCE/TARVEK)
     file(COPY_FILE ${build}/tarvek.com ${folder}/BIN/TARVEK.COM)
-    # The template's words: @version@ and @entered_date@.
-    set(version ${arg_VERSION})
-    string(TIMESTAMP entered_date "%Y-%m-%d" UTC)
-    configure_file(${arg_SOURCE}/packaging/dos/TARVEK.LSM.in ${arg_WORK}/TARVEK.LSM @ONLY)
+    dos_lsm(${arg_WORK}/TARVEK.LSM ${arg_SOURCE} ${arg_VERSION})
     crlf(${arg_WORK}/TARVEK.LSM ${folder}/APPINFO/TARVEK.LSM)
     readme_text(${arg_SOURCE}/packaging/dos/README.TXT.in ${folder}/DOC/TARVEK/README.TXT ${arg_VERSION} dos)
     crlf(${arg_SOURCE}/LICENSE ${folder}/DOC/TARVEK/LICENSE.TXT)
@@ -35,4 +32,17 @@ function(release_dos)
     zip_folder(${folder} ${package} ${arg_EPOCH})
     file(MAKE_DIRECTORY ${arg_DIST}/freedos)
     file(COPY_FILE ${package} ${arg_DIST}/freedos/TARVEK.ZIP)
+endfunction()
+
+# The package's LSM, TO with line feeds, from SOURCE's template: the
+# version VERSION, entered on the day CHANGELOG.md gives it, and the
+# project's homepage as its Primary-site when there is one
+# (cmake/contact.cmake).
+function(dos_lsm to source version)
+    changelog_day(entered_date ${source}/CHANGELOG.md ${version})
+    set(primary_site "")
+    if(NOT tarvek_homepage STREQUAL "")
+        set(primary_site "Primary-site:   ${tarvek_homepage}\n")
+    endif()
+    configure_file(${source}/packaging/dos/TARVEK.LSM.in ${to} @ONLY)
 endfunction()

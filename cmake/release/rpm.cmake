@@ -1,9 +1,13 @@
+include(${CMAKE_CURRENT_LIST_DIR}/../../packaging/manual.cmake)
+
 # tarvek-VERSION-1.ARCH.rpm in DIST for each of MACHINES, ARCH being the
 # machine's RPM field in cmake/machines.cmake: the files of the machine's
 # release archive, tarvek-VERSION-MACHINE.tar.gz of DIST, as an RPM
 # system installs them, with a read-me of its own (packaging/rpm/README.in
-# of SOURCE).  The program is the archive's, byte for byte, whatever the
-# archive holds: rpmbuild repackages it and builds nothing.  rpmbuild's build file is
+# of SOURCE) and the manual made for the package's paths.  The program is the archive's, byte for byte, whatever the
+# archive holds: rpmbuild repackages it and builds nothing.  Of the
+# archive's texts only the manual is made anew, for the package's paths
+# (packaging/manual.cmake).  rpmbuild's build file is
 # packaging/rpm/tarvek.rpmbuild.in, its summary and description debian/
 # control's, its packager debian/copyright's Upstream-Contact and its
 # changelog CHANGELOG.md's.  Made in WORK, whose path rpm's scripts
@@ -37,6 +41,7 @@ function(release_rpm)
         set(archive ${work}/${machine}-archive)
         file(MAKE_DIRECTORY ${archive})
         run(tar -xzf ${arg_DIST}/tarvek-${arg_VERSION}-${machine}.tar.gz -C ${archive})
+        tarvek_manual(TO ${archive}/share/man/man1/tarvek.1 SOURCE ${arg_SOURCE} VERSION ${arg_VERSION} FOR rpm)
         # The read-me's words: @version@, @release@, @package@, @machine@.
         readme_text_lf(${arg_SOURCE}/packaging/rpm/README.in ${work}/${machine}-README ${arg_VERSION} linux)
         set(top ${work}/${machine})
@@ -72,9 +77,14 @@ function(rpm_build_file to)
     string(REGEX REPLACE "(^|\n) \\.\n" "\\1\n" description "${description}")
     string(REGEX REPLACE "(^|\n) " "\\1" description "${description}")
     string(STRIP "${description}" description)
+    # The project's homepage (cmake/contact.cmake), when it has one.
+    set(url "")
+    if(NOT tarvek_homepage STREQUAL "")
+        set(url "URL: ${tarvek_homepage}\n")
+    endif()
     rpm_changelog(changelog ${arg_SOURCE} "${packager}" ${release})
     # rpm expands macros everywhere in its build file; a text's own % stays one.
-    foreach(text packager summary description changelog)
+    foreach(text packager summary description changelog url)
         string(REPLACE "%" "%%" ${text} "${${text}}")
     endforeach()
     configure_file(${arg_SOURCE}/packaging/rpm/tarvek.rpmbuild.in ${to} @ONLY)

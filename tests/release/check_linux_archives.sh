@@ -4,15 +4,14 @@
 #   manual, the user's read-me (not the developers' README.md), the
 #   licence, the THIRD-PARTY notices with the C library's licence, and
 #   the example plot;
-# - its program links the C library cmake/machines.cmake and README.md's
-#   table say: musl, whose MIT notice THIRD-PARTY holds, and no LGPL or
+# - its program links the C library cmake/machines.cmake says: musl, whose MIT notice THIRD-PARTY holds, and no LGPL or
 #   written offer; glibc, with the LGPL, the offer and the exact source it
 #   came from; GCC's runtime exception wherever libgcc is linked;
 # - unpacked as root into a prefix whose bin/ is setgid and old, it adds
 #   its files and changes no folder that was there; the read-me's own
 #   commands then remove exactly what it added;
 # - its program is position independent (ELF type DYN, a static PIE) or
-#   not (EXEC) as README.md's table of archives says for it;
+#   not (EXEC) as cmake/machines.cmake's PIE says for it;
 # - the program fixes the example in an empty root, run directly or, for
 #   a machine the kernel cannot run itself, by qemu-user-static copied
 #   in: nothing else is there, so a dynamic loader or library would be
@@ -26,7 +25,7 @@ set -euo pipefail
 dist=$(cd "${1:?usage: check_linux_archives.sh DIST}" && pwd)
 cd "$(dirname "$0")/../.."
 version=$(cmake -P cmake/version.cmake)
-machines=$(cmake -DWITH=RELEASED -DFIELDS="NAME QEMU EMULATED LIBC" -P cmake/print-machines.cmake)
+machines=$(cmake -DWITH=RELEASED -DFIELDS="NAME QEMU EMULATED LIBC PIE" -P cmake/print-machines.cmake)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 failures=0
@@ -47,7 +46,7 @@ run_in_empty_root() {
 }
 fixed="$(printf '\aTARVEK successful.\nstatus 0')"
 
-while read -r machine qemu emulated libc; do
+while read -r machine qemu emulated libc pie; do
     archive=$dist/tarvek-$version-$machine.tar.gz
     listed=$(tar -tzf "$archive")
     [ "$listed" = "$layout" ] || fail "holds, in place of the files alone:"$'\n'"$listed"
@@ -112,16 +111,12 @@ while read -r machine qemu emulated libc; do
     [ "$left" = "$before" ] ||
         fail "the read-me's removal left other than the prefix's own folders:"$'\n'"$left"
 
-    # Position independent or not, as README.md's table says.
+    # Position independent or not, as cmake/machines.cmake's PIE says.
+    # Kills: a riscv64 program taken for a static PIE, as CHANGELOG.md once did.
     type=$(readelf -h "$unpacked/bin/tarvek" | sed -n 's/^ *Type: *\([A-Z]*\).*/\1/p')
-    row=$(grep -F "| \`tarvek-VERSION-$machine.tar.gz\` |" README.md || true)
-    [[ $row == *"$libc"* ]] || fail "README.md's table does not say its program links $libc"
-    case $row in
-        *"static PIE"*) wanted=DYN ;;
-        *"static, not position independent"*) wanted=EXEC ;;
-        *) fail "README.md's table has no row that says whether its program is a static PIE"; wanted=none ;;
-    esac
-    [ "$type" = "$wanted" ] || fail "its program's ELF type is $type, and README.md's table says $wanted"
+    wanted=EXEC
+    [ "$pie" = 1 ] && wanted=DYN
+    [ "$type" = "$wanted" ] || fail "its program's ELF type is $type, and cmake/machines.cmake says $wanted"
 
     root=$scratch/$machine-root
     mkdir -p "$root/bin"

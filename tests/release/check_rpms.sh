@@ -16,7 +16,8 @@
 #   system (no --ignorearch), and linux-armel's by armv6hl and armv7hl
 #   systems, as its read-me says (a Raspberry Pi 1 or Zero's, and every
 #   later 32-bit ARM's): every file is the release archive's of its
-#   machine, byte for byte (its manual compressed), the program's ELF
+#   machine, byte for byte, but the manual, which is the one
+#   packaging/manual.cmake makes for the RPM package (compressed), the program's ELF
 #   machine is the package's architecture, and rpm -V finds each file as
 #   it was packaged;
 # - its program fixes a copy of the example, taken from the path its
@@ -55,6 +56,8 @@ from_archive='/usr/bin/tarvek bin/tarvek
 /usr/share/licenses/tarvek/LICENSE share/doc/tarvek/LICENSE
 /usr/share/licenses/tarvek/THIRD-PARTY share/doc/tarvek/THIRD-PARTY'
 fixed="$(printf '\aTARVEK successful.\nstatus 0')"
+rpm_manual=$scratch/rpm-manual.1
+cmake -DTO="$rpm_manual" -DFOR=rpm -P packaging/manual.cmake
 
 # on_system ARCH COMMAND...: COMMAND with rpm taking this machine for an
 # ARCH system, as /etc/rpm/platform says, which is put there in a mount
@@ -156,8 +159,10 @@ while read -r machine architecture qemu emulated; do
     while read -r installed name; do
         cmp -s "$root$installed" "$archive/$name" || fail "$installed is not the archive's $name"
     done <<<"$from_archive"
-    gunzip -c "$root/usr/share/man/man1/tarvek.1.gz" | cmp -s - "$archive/share/man/man1/tarvek.1" ||
-        fail "/usr/share/man/man1/tarvek.1.gz is not the archive's manual"
+    # The manual is the package's own, made as the release makes it.
+    # Kills: the archive's manual packaged, which names share/doc/tarvek/LICENSE.
+    gunzip -c "$root/usr/share/man/man1/tarvek.1.gz" | cmp -s - "$rpm_manual" ||
+        fail "/usr/share/man/man1/tarvek.1.gz is not the manual made for the RPM package"
     # Kills: two machines' RPM fields swapped (x86_64 and i686).
     program_machine=$(readelf -h "$root/usr/bin/tarvek" | sed -n 's/^ *Machine: *//p')
     [ "$program_machine" = "$(elf_machine "$architecture")" ] ||

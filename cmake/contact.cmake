@@ -1,0 +1,24 @@
+# Where the project lives and where a fault is reported, one fact each.
+# Empty while there is no public address: then no document gives a link
+# or a place to report to, and none promises one.  A release for the
+# public sets both first (docs/RELEASING.md).  The build takes the
+# homepage as project()'s HOMEPAGE_URL; the .deb's Homepage, the RPM's
+# URL, the LSM's Primary-site, the manual, README.md and every read-me
+# follow them.  Run as a script, this prints one:
+#
+#   cmake -DPRINT=homepage|bugs -P cmake/contact.cmake
+
+set(tarvek_homepage "")
+set(tarvek_bug_address "")
+
+if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE AND DEFINED PRINT)
+    if(PRINT STREQUAL "homepage")
+        set(value "${tarvek_homepage}")
+    elseif(PRINT STREQUAL "bugs")
+        set(value "${tarvek_bug_address}")
+    else()
+        message(FATAL_ERROR "cmake/contact.cmake: PRINT is homepage or bugs")
+    endif()
+    # message() writes to standard error; echo, to standard output.
+    execute_process(COMMAND ${CMAKE_COMMAND} -E echo_append "${value}")
+endif()
