@@ -1,7 +1,8 @@
-# Holds every document a user reads to the program and to the packages:
-# - each shows every message of src/tarvek.h, with the words of
-#   packaging/messages.cmake (README.md's table is held to them row by
-#   row; the manual and the read-mes are made from them);
+# Holds every document a user reads to the program and to the packages,
+# made as the build and the release make them (README.md's made parts are
+# packaging/readme.cmake's to hold):
+# - each made one shows every message of src/tarvek.h, with the words of
+#   packaging/messages.cmake;
 # - wherever a document shows a message, on lines of their own, it shows
 #   the bytes the program writes: each bell as (bell), each empty line as
 #   (empty line), every line of the message;
@@ -9,7 +10,11 @@
 #   package carries (cmake/release/contents.cmake, and debian/ for the
 #   Debian package), every list of a package's contents names all of
 #   them, and whatever says what SHA256SUMS covers says what it leaves
-#   out.
+#   out;
+# - the manual made for each package names that package's paths alone;
+# - the LSM is dated by CHANGELOG.md;
+# - with cmake/contact.cmake's addresses empty no document gives or
+#   promises a link or a tracker, and with them set every one gives them.
 # The documents are made as the build and the release make them, in WORK.
 #   cmake -DSOURCE=DIR -DWORK=DIR -P packaging/check-documents.cmake
 #   cmake -DSOURCE=DIR -DPRINT=KIND -P packaging/check-documents.cmake
@@ -19,6 +24,9 @@ include(${SOURCE}/cmake/release/common.cmake)
 include(${SOURCE}/cmake/release/contents.cmake)
 include(${SOURCE}/cmake/machines.cmake)
 include(${SOURCE}/cmake/version.cmake)
+include(${SOURCE}/cmake/release/dos.cmake)
+include(${SOURCE}/cmake/release/rpm.cmake)
+include(${SOURCE}/packaging/manual.cmake)
 project_version(version ${SOURCE}/CMakeLists.txt)
 tarvek_read_messages(${SOURCE}/src/tarvek.h)
 set(failures "")
@@ -28,11 +36,12 @@ endmacro()
 
 # The documents, one entry each: the file, how it is made, and what it
 # names of the packages.
-#   MADE AS_IS | MANUAL | TERMS linux|windows|dos   (a read-me of the release)
-#   MESSAGES TEXT | ROFF | MARKDOWN | NONE         (how it shows them)
+#   MADE AS_IS | MANUAL KIND (made for that package) | LSM
+#        | TERMS linux|windows|dos   (a read-me of the release)
+#   MESSAGES TEXT | ROFF | NONE                    (how it shows them)
 #   NAMES KIND...       the packages whose paths it names (path_naming()
-#                       below): debian, linux_archive, dos_zip, release (its
-#                       file names)
+#                       below): debian, rpm, linux_archive, install, dos_zip,
+#                       release (its file names)
 #   LIST KIND START END a list of the package KIND's contents, from the
 #                       line that matches START to the one before END
 #                       (PARAGRAPH: the paragraph's end; "^": START's line)
@@ -42,10 +51,14 @@ function(document path)
     set(documents ${documents} PARENT_SCOPE)
     set(document_${path} "${ARGN}" PARENT_SCOPE)
 endfunction()
-document(README.md MADE AS_IS MESSAGES MARKDOWN NAMES debian linux_archive dos_zip release
-         LIST linux_archive "^A Linux archive is laid out" PARAGRAPH
+document(README.md MADE AS_IS MESSAGES NONE NAMES debian linux_archive dos_zip release)
+document(docs/USING.md MADE AS_IS MESSAGES NONE NAMES debian linux_archive dos_zip release
          LIST dos_zip "^- The release zip is a FreeDOS package" "^- ")
-document(man/tarvek.1.in MADE MANUAL MESSAGES ROFF NAMES debian linux_archive)
+document(man/tarvek.1.in:install MADE MANUAL install MESSAGES ROFF NAMES install)
+document(man/tarvek.1.in:debian MADE MANUAL debian MESSAGES ROFF NAMES debian)
+document(man/tarvek.1.in:linux_archive MADE MANUAL linux_archive MESSAGES ROFF NAMES linux_archive)
+document(man/tarvek.1.in:rpm MADE MANUAL rpm MESSAGES ROFF NAMES rpm)
+document(packaging/dos/TARVEK.LSM.in MADE LSM MESSAGES NONE)
 document(packaging/linux/README.in MADE TERMS linux MESSAGES TEXT NAMES linux_archive release
          LIST linux_archive "^This archive holds" "^The program is linked")
 document(packaging/windows/README.txt.in MADE TERMS windows MESSAGES TEXT NAMES release
@@ -55,6 +68,7 @@ document(packaging/dos/README.TXT.in MADE TERMS dos MESSAGES TEXT NAMES dos_zip 
 document(packaging/rpm/README.in MADE TERMS linux MESSAGES TEXT NAMES rpm release
          LIST rpm "^The package .* installs:" "^and rpm -ql")
 document(docs/RELEASING.md MADE AS_IS MESSAGES NONE NAMES release
+         LIST linux_archive "^A Linux archive is laid out" PARAGRAPH
          LIST linux_archive "^\\| `tarvek-VERSION-linux-x86_64" "^"
          LIST windows_zip "^\\| `tarvek-VERSION-windows-x86_64" "^"
          LIST dos_zip "^\\| `tarvek-VERSION-dos.zip" "^")
@@ -68,49 +82,29 @@ function(path_naming kind)
     set(naming_${kind}_path "${arg_PATH}" PARENT_SCOPE)
     set(naming_${kind}_skip "${arg_SKIP}" PARENT_SCOPE)
 endfunction()
-path_naming(debian FIND "/usr/(share|bin)/[A-Za-z0-9_./-]*" PATH "^/(.*)$")
+path_naming(debian FIND "/usr/(share|bin)/[A-Za-z0-9_./-]*" PATH "^(.*)$")
 path_naming(linux_archive FIND "[^ \t\n]*(bin|share)/[A-Za-z0-9_./-]*" PATH "((bin|share)/.*)$"
             SKIP "^/usr/(share|bin)/")
 path_naming(rpm FIND "/usr/(share|bin)/[A-Za-z0-9_./-]*" PATH "^(.*)$")
+path_naming(install FIND "[^ \t\n]*(bin|share)/[A-Za-z0-9_./-]*" PATH "((bin|share)/.*)$")
 path_naming(dos_zip FIND "(APPINFO|BIN|DOC|SOURCE)/[A-Za-z0-9_./]*" PATH "^(.*)$")
 path_naming(release FIND "tarvek[-_][A-Za-z0-9_.-]*[A-Za-z0-9_]" PATH "^(.*VERSION.*)$" SKIP "MACHINE|PROCESSOR|ARCH")
 
 # ---------------------------------------------------------------------------
 # What each package carries.
 
-# The Debian package, as debhelper lays out debian/: the program, its
-# manual, and in its doc folder the copyright, both changelogs, the
-# examples and the docs debian/ names.
-function(debian_contents variable)
-    set(doc usr/share/doc/tarvek)
-    set(files usr/bin/tarvek usr/share/man/man1/tarvek.1.gz ${doc}/copyright ${doc}/changelog.Debian.gz)
-    file(READ ${SOURCE}/debian/rules rules)
-    if(rules MATCHES "dh_installchangelogs [^\n]*[A-Za-z]")
-        list(APPEND files ${doc}/changelog.gz)
-    endif()
-    foreach(kind examples docs)
-        if(EXISTS ${SOURCE}/debian/tarvek.${kind})
-            file(STRINGS ${SOURCE}/debian/tarvek.${kind} names)
-            foreach(name IN LISTS names)
-                get_filename_component(name ${name} NAME)
-                if(kind STREQUAL "examples")
-                    list(APPEND files ${doc}/examples/${name})
-                else()
-                    list(APPEND files ${doc}/${name})
-                endif()
-            endforeach()
-        endif()
-    endforeach()
-    set(${variable} ${files} PARENT_SCOPE)
-endfunction()
-debian_contents(release_contents_debian)
+release_debian_contents(release_contents_debian ${SOURCE})
+# What the build's own cmake --install puts under its prefix.
+set(release_contents_install bin/tarvek share/man/man1/tarvek.1)
 
 release_file_names(release_contents_release ${SOURCE})
 
 # Asked for one package's list (tests/release/check_debian_contents.sh
 # holds the .deb files to it), prints it and checks nothing.
 if(DEFINED PRINT)
-    string(REPLACE ";" "\n" files "${release_contents_${PRINT}}")
+    # As dpkg-deb lists them, without the leading /.
+    string(REGEX REPLACE "(^|;)/" "\\1" files "${release_contents_${PRINT}}")
+    string(REPLACE ";" "\n" files "${files}")
     execute_process(COMMAND ${CMAKE_COMMAND} -E echo "${files}")
     return()
 endif()
@@ -170,21 +164,24 @@ endfunction()
 # The document PATH as its user gets it, into the variable TEXT; what it
 # shows of messages in roff is taken as it reads.
 function(made_document variable path how)
+    string(REGEX REPLACE ":.*" "" path "${path}")
     get_filename_component(name ${path} NAME)
     set(made ${WORK}/${name})
     if(how STREQUAL "AS_IS")
         file(READ ${SOURCE}/${path} text)
     elseif(how STREQUAL "MANUAL")
-        set(PROJECT_VERSION ${version})
-        changelog_day(manual_day ${SOURCE}/CHANGELOG.md ${version})
-        tarvek_messages_roff(manual_messages ${SOURCE}/src/tarvek.h)
-        configure_file(${SOURCE}/${path} ${made} @ONLY)
+        set(made ${WORK}/tarvek-${ARGV3}.1)
+        tarvek_manual(TO ${made} SOURCE ${SOURCE} VERSION ${version} FOR ${ARGV3}
+                      FILES ${release_contents_install})
         file(READ ${made} text)
         string(REGEX REPLACE "\\\\f[BIPR]" "" text "${text}")
         string(REPLACE "\\-" "-" text "${text}")
         string(REPLACE "\\e" "\\" text "${text}")
         string(REPLACE "\\ " " " text "${text}")
         string(REPLACE "\\(aq" "'" text "${text}")
+    elseif(how STREQUAL "LSM")
+        dos_lsm(${made} ${SOURCE} ${version})
+        file(READ ${made} text)
     else()
         # The Windows read-me's words for its program's Windows.
         set(windows "64-bit")
@@ -301,27 +298,6 @@ function(check_shown path text)
             string(APPEND faults "${path}: does not show the message\n    ${shown}\n")
         endif()
     endforeach()
-    set(shown_faults "${faults}" PARENT_SCOPE)
-endfunction()
-
-# README.md's table of messages, row by row as packaging/messages.cmake
-# words it.
-# Kills: a row whose bytes lose the bell; a row more or less; a message
-# reworded in src/tarvek.h alone; exit_failed changed there alone.
-function(check_markdown path text)
-    tarvek_messages_markdown(table ${SOURCE}/src/tarvek.h)
-    set(faults "")
-    string(FIND "${text}" "${table}" at)
-    if(at LESS 0)
-        set(faults "${path}: its table of messages is not, row for row, what\n  cmake -DSHOW=markdown -P packaging/messages.cmake\nprints:\n${table}")
-    else()
-        string(LENGTH "${table}" length)
-        math(EXPR after "${at} + ${length}")
-        string(SUBSTRING "${text}" ${after} 1 next)
-        if(next STREQUAL "|")
-            set(faults "${path}: its table of messages has a row packaging/messages.cmake does not word\n")
-        endif()
-    endif()
     set(shown_faults "${faults}" PARENT_SCOPE)
 endfunction()
 
@@ -463,9 +439,7 @@ foreach(path IN LISTS documents)
     cmake_parse_arguments(doc "" "MESSAGES" "MADE;NAMES;LIST" ${document_${path}})
     made_document(text ${path} ${doc_MADE})
     set(shown_faults "")
-    if(doc_MESSAGES STREQUAL "MARKDOWN")
-        check_markdown(${path} "${text}")
-    elseif(NOT doc_MESSAGES STREQUAL "NONE")
+    if(NOT doc_MESSAGES STREQUAL "NONE")
         check_shown(${path} "${text}")
     endif()
     check_names(${path} "${text}" "${doc_NAMES}")
@@ -500,6 +474,75 @@ foreach(name IN LISTS tarvek_message_names)
     if(NOT name IN_LIST tarvek_said_names)
         fail("packaging/messages.cmake: words for ${name}, which src/tarvek.h does not say")
     endif()
+endforeach()
+
+# The LSM is entered on the day CHANGELOG.md gives the version.
+# Kills: the LSM dated by the build's clock or the commit, not the changelog.
+changelog_day(day ${SOURCE}/CHANGELOG.md ${version})
+file(STRINGS ${WORK}/TARVEK.LSM.in entered REGEX "^Entered-date:")
+if(NOT entered MATCHES "^Entered-date: +${day}$")
+    fail("packaging/dos/TARVEK.LSM.in: made, it says '${entered}', but CHANGELOG.md dates ${version} ${day}")
+endif()
+
+# Every document that says where the project lives or takes faults, made
+# with ADDRESSES (homepage, bugs): the manual of each package, the four
+# read-mes, the LSM and the RPM's build file, and README.md's part.
+function(documents_with_addresses variable homepage bugs)
+    set(tarvek_homepage "${homepage}")
+    set(tarvek_bug_address "${bugs}")
+    set(folder ${WORK}/addresses)
+    file(MAKE_DIRECTORY ${folder})
+    set(texts)
+    foreach(kind install debian linux_archive rpm)
+        tarvek_manual(TO ${folder}/tarvek-${kind}.1 SOURCE ${SOURCE} VERSION ${version} FOR ${kind}
+                      FILES ${release_contents_install})
+        list(APPEND texts ${folder}/tarvek-${kind}.1)
+    endforeach()
+    set(windows "64-bit")
+    set(release ${release_rpm_release})
+    set(machine linux-MACHINE)
+    set(package tarvek-${version}-${release}.ARCH.rpm)
+    foreach(readme linux/README.in windows/README.txt.in dos/README.TXT.in rpm/README.in)
+        string(REPLACE "/" "-" name ${readme})
+        readme_text_lf(${SOURCE}/packaging/${readme} ${folder}/${name} ${version})
+        list(APPEND texts ${folder}/${name})
+    endforeach()
+    dos_lsm(${folder}/TARVEK.LSM ${SOURCE} ${version})
+    rpm_build_file(${folder}/tarvek.rpmbuild SOURCE ${SOURCE} VERSION ${version} RELEASE ${release_rpm_release})
+    list(APPEND texts ${folder}/TARVEK.LSM ${folder}/tarvek.rpmbuild)
+    set(${variable} ${texts} PARENT_SCOPE)
+endfunction()
+
+# With no address, none promises one; with both, every document gives the
+# homepage and every one a user reads the address for faults.
+# Kills: the manual's "the project's issue tracker" with no address; the
+# RPM's URL or the LSM's Primary-site left out when a homepage is set.
+documents_with_addresses(texts "" "")
+foreach(made IN LISTS texts)
+    file(READ ${made} text)
+    get_filename_component(name ${made} NAME)
+    if(text MATCHES "[Tt]racker|https?:|\nURL:|Primary-site:|Reporting a fault")
+        fail("${name}, made with no homepage and no address for faults, promises one: ${CMAKE_MATCH_0}")
+    endif()
+endforeach()
+set(home "https://tarvek.invalid/home")
+set(bugs "https://tarvek.invalid/faults")
+documents_with_addresses(texts "${home}" "${bugs}")
+foreach(made IN LISTS texts)
+    file(READ ${made} text)
+    string(REPLACE "\\-" "-" text "${text}")
+    string(REGEX REPLACE "\n *" " " text "${text}")
+    get_filename_component(name ${made} NAME)
+    set(wanted ${home})
+    if(NOT name MATCHES "LSM|rpmbuild")
+        list(APPEND wanted ${bugs})
+    endif()
+    foreach(address IN LISTS wanted)
+        string(FIND "${text}" "${address}" at)
+        if(at LESS 0)
+            fail("${name}, made with the address ${address} set, does not give it")
+        endif()
+    endforeach()
 endforeach()
 
 if(failures)

@@ -51,6 +51,16 @@ not be checked; or the close failed after a write, when nothing can be put
 back@close_reports@.  The first 14 bytes may be neither header.
 @damaged_advice@]=])
 
+# Each message in a few words, for README.md's table, whose lines stay
+# short; its words above follow the table.
+set(tarvek_summary_usage "No file named")
+set(tarvek_summary_fixed "Fixed")
+set(tarvek_summary_not_fixable "Not a Quattro plot, or fixed already")
+set(tarvek_summary_open_failed "Cannot be opened")
+set(tarvek_summary_read_failed "Cannot be read")
+set(tarvek_summary_write_undone "Write refused, and undone")
+set(tarvek_summary_header_damaged "Write failed; the header may be damaged")
+
 # The terms of each kind of document.  readme is README.md, which speaks of
 # every system at once; the manual takes linux's.
 function(tarvek_term kind term value)
@@ -324,20 +334,22 @@ function(tarvek_messages_roff variable header)
     set(${variable} "${text}" PARENT_SCOPE)
 endfunction()
 
-# README.md's table of messages: a row for each, its meaning, its bytes and
-# its exit status.
+# README.md's table of messages, a short row for each: its few words, its
+# bytes and its exit status; then what each means, filled to 100 columns.
 function(tarvek_messages_markdown variable header)
     tarvek_read_messages(${header})
     set(text "| Situation | Standard output | Exit status |\n|---|---|---|\n")
+    set(meanings "")
     foreach(name IN LISTS tarvek_message_names)
-        tarvek_meaning(meaning ${name} readme)
-        string(REPLACE "~" " " meaning "${meaning}")
-        string(REPLACE "|" "\\|" meaning "${meaning}")
-        string(REPLACE "  " " " meaning "${meaning}")
         tarvek_status(status ${name})
-        string(APPEND text "| ${meaning} | `${tarvek_said_${name}}` | ${status} |\n")
+        set(summary "${tarvek_summary_${name}}")
+        string(APPEND text "| ${summary} | `${tarvek_said_${name}}` | ${status} |\n")
+        tarvek_meaning(meaning ${name} readme)
+        tarvek_fill(filled "- **${summary}.** ${meaning}" "  " 100)
+        string(REGEX REPLACE "^  " "" filled "${filled}")
+        string(APPEND meanings "${filled}")
     endforeach()
-    set(${variable} "${text}" PARENT_SCOPE)
+    set(${variable} "${text}\n${meanings}" PARENT_SCOPE)
 endfunction()
 
 if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE AND DEFINED SHOW)

@@ -66,27 +66,87 @@ endfunction()
 # .buildinfo records when its package was built, which no two builds share.
 set(release_unsummed .buildinfo)
 
+# The packages a user installs, as README.md's table of them lists them:
+# a row for each file, its SYSTEM, the machine, the FILE's name and the
+# COMMAND that installs it, in Markdown (@file@ the file's name).  The files
+# are one for each machine of cmake/machines.cmake with the flag MACHINES,
+# by its FIELD (NAME, DEBIAN, RPM), or one for each of PROCESSORS, or one:
+# @field@ in FILE is the machine's field or the processor, VERSION the
+# version and REVISION the Debian revision.  Another kind of package is one
+# more line here.
+set(release_installed)
+function(release_install kind)
+    set(release_installed ${release_installed} ${kind} PARENT_SCOPE)
+    set(release_install_${kind} "${ARGN}" PARENT_SCOPE)
+endfunction()
+release_install(deb MACHINES PACKAGED FIELD DEBIAN SYSTEM "Debian 12, Ubuntu 22.04 or later (glibc 2.34 or later)"
+                FILE tarvek_VERSION-REVISION_@field@.deb COMMAND "`apt-get install ./@file@`")
+release_install(rpm MACHINES RELEASED FIELD RPM SYSTEM "Fedora, RHEL, openSUSE"
+                FILE tarvek-VERSION-${release_rpm_release}.@field@.rpm COMMAND "`dnf install ./@file@`")
+release_install(linux_archive MACHINES RELEASED FIELD NAME SYSTEM "Any Linux"
+                FILE tarvek-VERSION-@field@.tar.gz COMMAND "`tar -xzf @file@ -C /usr/local`")
+release_install(windows_zip PROCESSORS ${release_windows_processors} SYSTEM "Windows"
+                FILE tarvek-VERSION-windows-@field@.zip COMMAND "copy `tarvek.exe` into a folder on the `PATH`")
+release_install(freedos SYSTEM FreeDOS FILE freedos/TARVEK.ZIP COMMAND "`FDINST INSTALL TARVEK.ZIP`")
+release_install(dos_zip SYSTEM "MS-DOS, DOSBox" FILE tarvek-VERSION-dos.zip
+                COMMAND "copy `BIN\\TARVEK.COM` beside Quattro or onto the `PATH`")
+
+# The rows of the packages a user installs, into VARIABLE: each as
+# SYSTEM|MACHINE|FILE|COMMAND, with VERSION in the names, of the tree SOURCE
+# (debian/changelog's newest revision).
+function(release_install_rows variable source)
+    file(STRINGS ${source}/debian/changelog newest LIMIT_COUNT 1)
+    string(REGEX REPLACE "^[^(]*\\([^-]*-([0-9]+)\\).*" "\\1" revision "${newest}")
+    set(rows)
+    foreach(kind IN LISTS release_installed)
+        cmake_parse_arguments(arg "" "MACHINES;FIELD;SYSTEM;FILE;COMMAND" "PROCESSORS" ${release_install_${kind}})
+        set(machines)
+        set(fields)
+        if(arg_MACHINES)
+            linux_machines_with(machines ${arg_MACHINES})
+            foreach(machine IN LISTS machines)
+                if(arg_FIELD STREQUAL "NAME")
+                    list(APPEND fields ${machine})
+                else()
+                    linux_machine_field(field ${machine} ${arg_FIELD})
+                    list(APPEND fields ${field})
+                endif()
+            endforeach()
+        elseif(arg_PROCESSORS)
+            set(fields ${arg_PROCESSORS})
+        else()
+            set(fields -)
+        endif()
+        foreach(field IN LISTS fields)
+            string(REPLACE "@field@" "${field}" file "${arg_FILE}")
+            string(REPLACE "REVISION" "${revision}" file "${file}")
+            string(REPLACE "@file@" "${file}" command "${arg_COMMAND}")
+            string(REGEX REPLACE "^linux-" "" machine "${field}")
+            if(field STREQUAL "-")
+                set(machine "")
+            endif()
+            list(APPEND rows "${arg_SYSTEM}|${machine}|${file}|${command}")
+        endforeach()
+    endforeach()
+    set(${variable} "${rows}" PARENT_SCOPE)
+endfunction()
+
 # The release's file names, VERSION for the version, from the tree SOURCE:
-# the machines of cmake/machines.cmake (included before), and the Debian
-# revision of debian/changelog's newest entry.
+# the packages above, the source archive, the Debian source package, the
+# .buildinfo of each .deb, and SHA256SUMS.
 function(release_file_names variable source)
     file(STRINGS ${source}/debian/changelog newest LIMIT_COUNT 1)
     string(REGEX REPLACE "^[^(]*\\([^-]*-([0-9]+)\\).*" "\\1" revision "${newest}")
     set(deb tarvek_VERSION-${revision})
-    set(files SHA256SUMS freedos/TARVEK.ZIP tarvek-VERSION.tar.gz tarvek-VERSION-dos.zip
-              ${deb}.dsc ${deb}.debian.tar.xz tarvek_VERSION.orig.tar.gz)
-    linux_machines_with(released RELEASED)
-    foreach(machine IN LISTS released)
-        linux_machine_field(rpm_architecture ${machine} RPM)
-        list(APPEND files tarvek-VERSION-${machine}.tar.gz tarvek-VERSION-${release_rpm_release}.${rpm_architecture}.rpm)
-    endforeach()
-    linux_machines_with(packaged PACKAGED)
-    foreach(machine IN LISTS packaged)
-        linux_machine_field(architecture ${machine} DEBIAN)
-        list(APPEND files ${deb}_${architecture}.deb ${deb}_${architecture}.buildinfo)
-    endforeach()
-    foreach(processor IN LISTS release_windows_processors)
-        list(APPEND files tarvek-VERSION-windows-${processor}.zip)
+    set(files SHA256SUMS tarvek-VERSION.tar.gz ${deb}.dsc ${deb}.debian.tar.xz tarvek_VERSION.orig.tar.gz)
+    release_install_rows(rows ${source})
+    foreach(row IN LISTS rows)
+        string(REPLACE "|" ";" row "${row}")
+        list(GET row 2 file)
+        list(APPEND files ${file})
+        if(file MATCHES "^(.*)\\.deb$")
+            list(APPEND files ${CMAKE_MATCH_1}.buildinfo)
+        endif()
     endforeach()
     list(SORT files)
     set(${variable} ${files} PARENT_SCOPE)
