@@ -112,12 +112,10 @@ check_lsm() {
         grep -qE "^$field:[[:space:]]+[^[:space:]]" <<<"$text" || fail "$lsm has no $field"
     done
     grep -qE "^Version:[[:space:]]+$version\$" <<<"$text" || fail "$lsm is not for version $version"
-    local epoch day
-    epoch=$(git -C "$root" log -1 --format=%ct 2>/dev/null || true)
-    if [ -n "$epoch" ]; then
-        day=$(date -u -d "@$epoch" +%Y-%m-%d)
-        grep -qE "^Entered-date:[[:space:]]+$day\$" <<<"$text" || fail "$lsm is not dated $day, the commit's day"
-    fi
+    # Kills: the LSM dated by the commit or the build, not by CHANGELOG.md.
+    local day
+    day=$(sed -n "s/^## ${version//./\\.} - \([0-9-]*\)\$/\1/p" "$root/CHANGELOG.md")
+    grep -qE "^Entered-date:[[:space:]]+$day\$" <<<"$text" || fail "$lsm is not dated $day, CHANGELOG.md's day for $version"
 }
 
 # The mingw-w64 runtime's ZPL 2.1 notice and GCC's runtime exception.
