@@ -351,7 +351,7 @@ endfunction()
 
 # A list of the package KIND's contents, lines START to END: it names
 # every file, by its path or the end of it.
-# Kills: README.md's list of the DOS zip without SOURCE\TARVEK\SOURCES.ZIP;
+# Kills: docs/USING.md's list of the DOS zip without SOURCE\TARVEK\SOURCES.ZIP;
 # a line of the Linux or Windows read-me's list dropped; a file left out of
 # a row of docs/RELEASING.md.
 function(check_list path text kind start end)

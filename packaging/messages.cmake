@@ -1,7 +1,7 @@
 # What each of the program's messages means, written once for every
 # document: the manual and the Linux, Windows and DOS read-mes are made
-# with these words, and README.md's table of messages is held to them by
-# the suite (packaging/check-documents.cmake).  The messages' own bytes are
+# with these words, and so is README.md's table of messages
+# (packaging/readme.cmake).  The messages' own bytes are
 # src/tarvek.h's, as packaging/print-outcomes.cpp prints them; a message
 # there without its words here fails the suite.
 #
