@@ -515,7 +515,7 @@ endfunction()
 
 # With no address, none promises one; with both, every document gives the
 # homepage and every one a user reads the address for faults.
-# Kills: the manual's "the project's issue tracker" with no address; the
+# Kills: the manual's promise of a tracker that it gives no address for; the
 # RPM's URL or the LSM's Primary-site left out when a homepage is set.
 documents_with_addresses(texts "" "")
 foreach(made IN LISTS texts)
