@@ -1,5 +1,5 @@
-# Holds the presets and the toolchain files to cmake/machines.cmake: each
-# machine but the build machine has cmake/toolchains/NAME.cmake and a
+# Holds the presets and the toolchain files to cmake/modules/machines.cmake:
+# each machine but the build machine has cmake/toolchains/NAME.cmake and a
 # configure preset NAME that inherits "linux", with build, test and
 # workflow presets of the same name, the test preset of an EMULATED one
 # inheriting "emulated" (which leaves out what cannot run there) and any
@@ -7,7 +7,7 @@
 # a machine.
 #   cmake -DSOURCE=DIR -P cmake/check-machines.cmake
 cmake_minimum_required(VERSION 3.20)
-include(${SOURCE}/cmake/machines.cmake)
+include(${SOURCE}/cmake/modules/machines.cmake)
 file(READ ${SOURCE}/CMakePresets.json presets)
 set(failures "")
 
@@ -79,7 +79,7 @@ foreach(machine IN LISTS machines)
 endforeach()
 foreach(name IN LISTS linux_configure)
     if(NOT name IN_LIST machines)
-        string(APPEND failures "CMakePresets.json: ${name} inherits \"linux\", but cmake/machines.cmake has no such machine, or calls it the BUILD machine\n")
+        string(APPEND failures "CMakePresets.json: ${name} inherits \"linux\", but cmake/modules/machines.cmake has no such machine, or calls it the BUILD machine\n")
     endif()
 endforeach()
 if(failures)

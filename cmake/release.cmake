@@ -13,14 +13,15 @@
 # is made there too: the dist/ of the release before stays as it was until
 # every file of the new one has been made, and a release that fails or is
 # refused leaves it alone.  Each kind of file is made by a part of its own
-# under cmake/release/; the machines are those of cmake/machines.cmake.
+# under cmake/release/; the machines are those of
+# cmake/modules/machines.cmake.
 cmake_minimum_required(VERSION 3.25)
 
 get_filename_component(root ${CMAKE_CURRENT_LIST_DIR}/.. REALPATH)
 set(work ${root}/build-release)
 set(dist ${work}/dist)
-include(${CMAKE_CURRENT_LIST_DIR}/machines.cmake)
-include(${CMAKE_CURRENT_LIST_DIR}/version.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/modules/machines.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/modules/version.cmake)
 foreach(part common contents tools source linux rpm windows dos debian)
     include(${CMAKE_CURRENT_LIST_DIR}/release/${part}.cmake)
 endforeach()

@@ -41,8 +41,8 @@ set(release_contents_dos_zip
 set(release_unsummed .buildinfo)
 
 # The release's file names, VERSION for the version, from the tree SOURCE:
-# the machines of cmake/machines.cmake (included before), and the Debian
-# revision of debian/changelog's newest entry.
+# the machines of cmake/modules/machines.cmake (included before), and the
+# Debian revision of debian/changelog's newest entry.
 function(release_file_names variable source)
     file(STRINGS ${source}/debian/changelog newest LIMIT_COUNT 1)
     string(REGEX REPLACE "^[^(]*\\([^-]*-([0-9]+)\\).*" "\\1" revision "${newest}")

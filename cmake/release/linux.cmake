@@ -7,7 +7,8 @@
 # so that tar -C PREFIX adds them and changes no folder that is there
 # already (a folder's entry would reset its mode and time).  The program
 # is static, so it needs only the kernel: linked with musl, or with glibc
-# where Debian has no musl for the machine (LIBC of cmake/machines.cmake).
+# where Debian has no musl for the machine (LIBC of
+# cmake/modules/machines.cmake).
 #   release_linux(MACHINE [TOOLCHAIN file] SOURCE folder WORK folder DIST folder
 #                 VERSION version EPOCH time)
 function(release_linux machine)

@@ -1,7 +1,7 @@
 # tarvek-VERSION-1.ARCH.rpm in DIST for each of MACHINES, ARCH being the
-# machine's RPM field in cmake/machines.cmake: the files of the machine's
-# release archive, tarvek-VERSION-MACHINE.tar.gz of DIST, as an RPM
-# system installs them, with a read-me of its own (packaging/rpm/README.in
+# machine's RPM field in cmake/modules/machines.cmake: the files of the
+# machine's release archive, tarvek-VERSION-MACHINE.tar.gz of DIST, as an
+# RPM system installs them, with a read-me of its own (packaging/rpm/README.in
 # of SOURCE).  The program is the archive's, byte for byte, whatever the
 # archive holds: rpmbuild repackages it and builds nothing.  rpmbuild's build file is
 # packaging/rpm/tarvek.rpmbuild.in, its summary and description debian/

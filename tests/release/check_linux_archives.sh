@@ -4,8 +4,8 @@
 #   manual, the user's read-me (not the developers' README.md), the
 #   licence, the THIRD-PARTY notices with the C library's licence, and
 #   the example plot;
-# - its program links the C library cmake/machines.cmake and README.md's
-#   table say: musl, whose MIT notice THIRD-PARTY holds, and no LGPL or
+# - its program links the C library cmake/modules/machines.cmake and
+#   README.md's table say: musl, whose MIT notice THIRD-PARTY holds, and no LGPL or
 #   written offer; glibc, with the LGPL, the offer and the exact source it
 #   came from; GCC's runtime exception wherever libgcc is linked;
 # - unpacked as root into a prefix whose bin/ is setgid and old, it adds
@@ -20,12 +20,12 @@
 #   (arm1176, Raspberry Pi 1 and Zero) too, where the armhf one dies, as
 #   the table says.
 # The Debian packages need the C library the table says.  The machines
-# are the released ones of cmake/machines.cmake.
+# are the released ones of cmake/modules/machines.cmake.
 #   tests/release/check_linux_archives.sh DIST
 set -euo pipefail
 dist=$(cd "${1:?usage: check_linux_archives.sh DIST}" && pwd)
 cd "$(dirname "$0")/../.."
-version=$(cmake -P cmake/version.cmake)
+version=$(cmake -P cmake/print-version.cmake)
 machines=$(cmake -DWITH=RELEASED -DFIELDS="NAME QEMU EMULATED LIBC" -P cmake/print-machines.cmake)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -80,7 +80,7 @@ while read -r machine qemu emulated libc; do
     # glibc's fatal-error messages name it; musl has no such text.
     named=musl
     grep -qF glibc "$unpacked/bin/tarvek" && named=glibc
-    [ "$named" = "$libc" ] || fail "its program links $named, and cmake/machines.cmake says $libc"
+    [ "$named" = "$libc" ] || fail "its program links $named, and cmake/modules/machines.cmake says $libc"
 
     # The install and the removal the read-me gives, into a prefix of
     # folders that were there before: a setgid bin/ of a day long past,

@@ -1,11 +1,11 @@
 # The program linked statically with musl, the Linux archives' C library:
 # Debian's musl-dev of the machine (musl-dev:DEBIAN for another machine,
-# MUSL of cmake/machines.cmake its triplet), through the toolchain's own
-# compiler.  Only the program: the suite is built as it would be without
-# this, glibc's, and runs it.  The musl program needs nothing but the
+# MUSL of cmake/modules/machines.cmake its triplet), through the
+# toolchain's own compiler.  Only the program: the suite is built as it
+# would be without this, glibc's, and runs it.  The musl program needs nothing but the
 # kernel; it is hardened as the glibc static one is, but for
 # _FORTIFY_SOURCE, which musl's headers ignore.
-include(${PROJECT_SOURCE_DIR}/cmake/machines.cmake)
+include(${PROJECT_SOURCE_DIR}/cmake/modules/machines.cmake)
 if(CMAKE_CROSSCOMPILING)
     # The toolchain file of the machine (cmake/toolchains/common-linux.cmake).
     set(musl_machine ${tarvek_machine})
@@ -13,13 +13,13 @@ else()
     linux_machines_with(musl_machine BUILD)
 endif()
 if(NOT musl_machine)
-    message(FATAL_ERROR "TARVEK_MUSL is for the machines of cmake/machines.cmake: build with one "
+    message(FATAL_ERROR "TARVEK_MUSL is for the machines of cmake/modules/machines.cmake: build with one "
                         "of their toolchain files")
 endif()
 linux_machine_field(musl_triplet ${musl_machine} MUSL)
 linux_machine_field(musl_debian ${musl_machine} DEBIAN)
 if(NOT musl_triplet)
-    message(FATAL_ERROR "${musl_machine} has no musl: cmake/machines.cmake names no MUSL triplet for it")
+    message(FATAL_ERROR "${musl_machine} has no musl: cmake/modules/machines.cmake names no MUSL triplet for it")
 endif()
 set(musl_include /usr/include/${musl_triplet})
 set(musl_lib /usr/lib/${musl_triplet})
@@ -42,7 +42,7 @@ target_compile_options(tarvek PRIVATE -nostdinc "SHELL:-isystem ${musl_include}"
                                       -fstack-protector-strong)
 # A static PIE: musl's start-up files for one (rcrt1.o, for every machine
 # musl-dev has), the program, musl, GCC's runtime for what the processor
-# lacks, and the end of the start-up sections; cmake/static-linux.cmake
+# lacks, and the end of the start-up sections; cmake/modules/static-linux.cmake
 # leaves this program's static link to this file.  The linker is told
 # what g++ -static-pie would tell it, which g++ for ARM does not know.
 set_target_properties(tarvek PROPERTIES TARVEK_C_LIBRARY musl)

@@ -9,7 +9,7 @@ include(CheckCXXSourceCompiles)
 set(CMAKE_REQUIRED_LINK_OPTIONS -static-pie)
 check_cxx_source_compiles("int main() { return 0; }" TARVEK_STATIC_PIE)
 unset(CMAKE_REQUIRED_LINK_OPTIONS)
-# A program linked with musl (cmake/musl.cmake) is linked as musl wants.
+# A program linked with musl (cmake/modules/musl.cmake) is linked as musl wants.
 set(links_glibc "$<NOT:$<STREQUAL:$<TARGET_PROPERTY:TARVEK_C_LIBRARY>,musl>>")
 if(TARVEK_STATIC_PIE)
     target_link_options(tarvek_options INTERFACE "$<${links_glibc}:-static-pie>")
