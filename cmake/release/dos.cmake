@@ -13,7 +13,7 @@ function(release_dos)
     cmake_parse_arguments(PARSE_ARGV 0 arg "" "SOURCE;SOURCE_ARCHIVE;WORK;DIST;VERSION;EPOCH" "")
     set(build ${arg_WORK}/dos)
     build_target(${arg_SOURCE} ${build} MAP_SOURCE OFF --toolchain ${arg_SOURCE}/cmake/toolchains/dos.cmake
-                 -DCMAKE_BUILD_TYPE=MinSizeRel)
+                 -DCMAKE_BUILD_TYPE=MinSizeRel -DTARVEK_DOS=ON)
     set(folder ${arg_WORK}/dos-zip)
     file(MAKE_DIRECTORY ${folder}/APPINFO ${folder}/BIN ${folder}/DOC/TARVEK ${folder}/SOURCE/TARVEK)
     file(COPY_FILE ${build}/tarvek.com ${folder}/BIN/TARVEK.COM)
