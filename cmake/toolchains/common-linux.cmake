@@ -3,7 +3,8 @@
 # cmake/modules/machines.cmake says the rest: Debian's cross compilers
 # for its triplet, its C library under /usr/TRIPLET, and, for a machine
 # the build machine's kernel cannot run, the programs run under
-# qemu-user-static.
+# qemu-user-static.  tarvek_machine names the machine for the build
+# (link_with_musl of cmake/modules/musl.cmake).
 get_filename_component(tarvek_machine ${CMAKE_PARENT_LIST_FILE} NAME_WE)
 include(${CMAKE_CURRENT_LIST_DIR}/../modules/machines.cmake)
 linux_machine_field(tarvek_triplet ${tarvek_machine} TRIPLET)
