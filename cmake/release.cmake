@@ -70,11 +70,7 @@ file(MAKE_DIRECTORY ${dist})
 release_source(ROOT ${root} WORK ${work} DIST ${dist} VERSION version EPOCH epoch SOURCE source)
 set(made SOURCE ${source} WORK ${work} DIST ${dist} VERSION ${version} EPOCH ${epoch})
 foreach(machine IN LISTS released)
-    set(toolchain)
-    if(machine IN_LIST cross_released)
-        set(toolchain TOOLCHAIN ${source}/cmake/toolchains/${machine}.cmake)
-    endif()
-    release_linux(${machine} ${toolchain} ${made})
+    release_linux(${machine} ${made})
 endforeach()
 # rpmbuild's scripts take their folder unquoted: from a folder whose path
 # holds a blank or a shell character, the RPM packages are built in a
