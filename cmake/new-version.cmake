@@ -11,7 +11,7 @@
 # file name take the version from project().
 cmake_minimum_required(VERSION 3.20)
 get_filename_component(root ${CMAKE_CURRENT_LIST_DIR}/.. REALPATH)
-include(${CMAKE_CURRENT_LIST_DIR}/version.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/modules/version.cmake)
 
 if(NOT VERSION MATCHES "^[0-9]+(\\.[0-9]+)+$" OR NOT CHANGE)
     message(FATAL_ERROR "usage: cmake -DVERSION=X.Y -DCHANGE=\"text\" -P cmake/new-version.cmake")

@@ -1,12 +1,12 @@
-# Prints the machines of cmake/machines.cmake for shell, one a line, the
-# fields asked for separated by a blank (a flag as 1 or 0):
+# Prints the machines of cmake/modules/machines.cmake for shell, one a
+# line, the fields asked for separated by a blank (a flag as 1 or 0):
 #
 #   cmake [-DWITH="FLAG..."] [-DWITHOUT="FLAG..."] [-DFIELDS="NAME TRIPLET..."] -P cmake/print-machines.cmake
 #
 # WITH and WITHOUT keep the machines that have every flag of the one and
 # none of the other; FIELDS defaults to NAME.
 cmake_minimum_required(VERSION 3.20)
-include(${CMAKE_CURRENT_LIST_DIR}/machines.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/modules/machines.cmake)
 
 if(NOT DEFINED FIELDS)
     set(FIELDS NAME)
@@ -37,7 +37,7 @@ foreach(name IN LISTS names)
                 set(value 0)
             endif()
         else()
-            message(FATAL_ERROR "print-machines: no field ${field} in cmake/machines.cmake")
+            message(FATAL_ERROR "print-machines: no field ${field} in cmake/modules/machines.cmake")
         endif()
         string(APPEND line " ${value}")
     endforeach()

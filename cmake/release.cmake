@@ -13,14 +13,15 @@
 # is made there too: the dist/ of the release before stays as it was until
 # every file of the new one has been made, and a release that fails or is
 # refused leaves it alone.  Each kind of file is made by a part of its own
-# under cmake/release/; the machines are those of cmake/machines.cmake.
+# under cmake/release/; the machines are those of
+# cmake/modules/machines.cmake.
 cmake_minimum_required(VERSION 3.25)
 
 get_filename_component(root ${CMAKE_CURRENT_LIST_DIR}/.. REALPATH)
 set(work ${root}/build-release)
 set(dist ${work}/dist)
-include(${CMAKE_CURRENT_LIST_DIR}/machines.cmake)
-include(${CMAKE_CURRENT_LIST_DIR}/version.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/modules/machines.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/modules/version.cmake)
 foreach(part common contents tools source linux rpm windows dos debian)
     include(${CMAKE_CURRENT_LIST_DIR}/release/${part}.cmake)
 endforeach()
@@ -69,11 +70,7 @@ file(MAKE_DIRECTORY ${dist})
 release_source(ROOT ${root} WORK ${work} DIST ${dist} VERSION version EPOCH epoch SOURCE source)
 set(made SOURCE ${source} WORK ${work} DIST ${dist} VERSION ${version} EPOCH ${epoch})
 foreach(machine IN LISTS released)
-    set(toolchain)
-    if(machine IN_LIST cross_released)
-        set(toolchain TOOLCHAIN ${source}/cmake/toolchains/${machine}.cmake)
-    endif()
-    release_linux(${machine} ${toolchain} ${made})
+    release_linux(${machine} ${made})
 endforeach()
 # rpmbuild's scripts take their folder unquoted: from a folder whose path
 # holds a blank or a shell character, the RPM packages are built in a

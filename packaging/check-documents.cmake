@@ -13,7 +13,7 @@
 #   out;
 # - the manual made for each package names that package's paths alone;
 # - the LSM is dated by CHANGELOG.md;
-# - with cmake/contact.cmake's addresses empty no document gives or
+# - with cmake/modules/contact.cmake's addresses empty no document gives or
 #   promises a link or a tracker, and with them set every one gives them.
 # The documents are made as the build and the release make them, in WORK.
 #   cmake -DSOURCE=DIR -DWORK=DIR -P packaging/check-documents.cmake
@@ -22,8 +22,8 @@
 cmake_minimum_required(VERSION 3.20)
 include(${SOURCE}/cmake/release/common.cmake)
 include(${SOURCE}/cmake/release/contents.cmake)
-include(${SOURCE}/cmake/machines.cmake)
-include(${SOURCE}/cmake/version.cmake)
+include(${SOURCE}/cmake/modules/machines.cmake)
+include(${SOURCE}/cmake/modules/version.cmake)
 include(${SOURCE}/cmake/release/dos.cmake)
 include(${SOURCE}/cmake/release/rpm.cmake)
 include(${SOURCE}/packaging/manual.cmake)

@@ -3,7 +3,7 @@
 # those the package carries, as cmake/release/contents.cmake lists them
 # (debian/ for the .deb), and no other's; its day is CHANGELOG.md's for the
 # version, its messages src/tarvek.h's with packaging/messages.cmake's
-# words, and its address for faults cmake/contact.cmake's.
+# words, and its address for faults cmake/modules/contact.cmake's.
 #
 #   tarvek_manual(TO file SOURCE folder VERSION version FOR kind [FILES path...])
 #
@@ -14,8 +14,8 @@
 #   cmake -DTO=FILE -DFOR=KIND -P packaging/manual.cmake
 
 include(${CMAKE_CURRENT_LIST_DIR}/messages.cmake)
-include(${CMAKE_CURRENT_LIST_DIR}/../cmake/version.cmake)
-include(${CMAKE_CURRENT_LIST_DIR}/../cmake/contact.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/modules/version.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/modules/contact.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/../cmake/release/contents.cmake)
 
 # The package's words for itself, by kind, and for where it puts its files.

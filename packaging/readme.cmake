@@ -1,8 +1,8 @@
 # README.md's made parts, each between a line <!-- made by NAME --> and a
 # line <!-- end -->, from their facts: the table of what to install
-# (cmake/release/contents.cmake, for the machines of cmake/machines.cmake),
+# (cmake/release/contents.cmake, for the machines of cmake/modules/machines.cmake),
 # the machines, the messages (src/tarvek.h, with packaging/messages.cmake's
-# words) and where a fault is reported (cmake/contact.cmake).
+# words) and where a fault is reported (cmake/modules/contact.cmake).
 #   cmake -DSOURCE=DIR [-DWRITE=ON] -P packaging/readme.cmake
 # fails, naming the part, when a part differs from what is made; with
 # WRITE, writes them in instead (the build's target readme does so).

@@ -5,9 +5,9 @@
 # The messages' words, and the header that holds their bytes; the
 # machines, the days of the versions and where the project lives.
 include(${CMAKE_CURRENT_LIST_DIR}/../../packaging/messages.cmake)
-include(${CMAKE_CURRENT_LIST_DIR}/../machines.cmake)
-include(${CMAKE_CURRENT_LIST_DIR}/../version.cmake)
-include(${CMAKE_CURRENT_LIST_DIR}/../contact.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../modules/machines.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../modules/version.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../modules/contact.cmake)
 set(tarvek_header ${CMAKE_CURRENT_LIST_DIR}/../../src/tarvek.h)
 
 # A command as a shell would take it, for messages: words with blanks or
@@ -88,7 +88,7 @@ function(crlf from to)
 endfunction()
 
 # The released machines as a read-me's table shows them, into VARIABLE: a
-# line each, the machine by FIELD of cmake/machines.cmake (NAME, the part
+# line each, the machine by FIELD of cmake/modules/machines.cmake (NAME, the part
 # of it after linux-, or RPM), its description and the oldest Linux it
 # runs on; then, with UNAME, what uname -m says on each.
 function(machines_text variable field)
@@ -127,7 +127,7 @@ endfunction()
 
 # Where the project lives and where a fault is reported, as a read-me's
 # last section, into VARIABLE; empty when the project has neither
-# (cmake/contact.cmake), so that no read-me promises one.
+# (cmake/modules/contact.cmake), so that no read-me promises one.
 function(bugs_text variable)
     set(text "")
     if(NOT tarvek_homepage STREQUAL "")
@@ -148,7 +148,7 @@ endfunction()
 # caller defines) filled in, @messages@ with the program's messages and
 # their meanings in the words of TERMS (linux, windows or dos: see
 # packaging/messages.cmake), @archive_machines@ and @rpm_machines@ with
-# the released machines of cmake/machines.cmake, @bugs@ with where a
+# the released machines of cmake/modules/machines.cmake, @bugs@ with where a
 # fault is reported, and the title's rule (its second line, of = signs)
 # as long as the title, written to TO with line feeds.
 #   readme_text_lf(FROM TO VERSION [TERMS])

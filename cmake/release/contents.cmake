@@ -69,7 +69,7 @@ set(release_unsummed .buildinfo)
 # The packages a user installs, as README.md's table of them lists them:
 # a row for each file, its SYSTEM, the machine, the FILE's name and the
 # COMMAND that installs it, in Markdown (@file@ the file's name).  The files
-# are one for each machine of cmake/machines.cmake with the flag MACHINES,
+# are one for each machine of cmake/modules/machines.cmake with the flag MACHINES,
 # by its FIELD (NAME, DEBIAN, RPM), or one for each of PROCESSORS, or one:
 # @field@ in FILE is the machine's field or the processor, VERSION the
 # version and REVISION the Debian revision.  Another kind of package is one

@@ -13,7 +13,7 @@ function(release_dos)
     cmake_parse_arguments(PARSE_ARGV 0 arg "" "SOURCE;SOURCE_ARCHIVE;WORK;DIST;VERSION;EPOCH" "")
     set(build ${arg_WORK}/dos)
     build_target(${arg_SOURCE} ${build} MAP_SOURCE OFF --toolchain ${arg_SOURCE}/cmake/toolchains/dos.cmake
-                 -DCMAKE_BUILD_TYPE=MinSizeRel)
+                 -DCMAKE_BUILD_TYPE=MinSizeRel -DTARVEK_DOS=ON)
     set(folder ${arg_WORK}/dos-zip)
     file(MAKE_DIRECTORY ${folder}/APPINFO ${folder}/BIN ${folder}/DOC/TARVEK ${folder}/SOURCE/TARVEK)
     file(COPY_FILE ${build}/tarvek.com ${folder}/BIN/TARVEK.COM)
@@ -37,7 +37,7 @@ endfunction()
 # The package's LSM, TO with line feeds, from SOURCE's template: the
 # version VERSION, entered on the day CHANGELOG.md gives it, and the
 # project's homepage as its Primary-site when there is one
-# (cmake/contact.cmake).
+# (cmake/modules/contact.cmake).
 function(dos_lsm to source version)
     changelog_day(entered_date ${source}/CHANGELOG.md ${version})
     set(primary_site "")

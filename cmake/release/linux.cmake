@@ -1,27 +1,33 @@
 # tarvek-VERSION-MACHINE.tar.gz in DIST: the static program of one Linux
-# machine, built from SOURCE in WORK/MACHINE with the machine's TOOLCHAIN
-# (none for the machine the release runs on), with its manual, its user's
+# machine, built from SOURCE in WORK/MACHINE, with its manual, its user's
 # read-me, the licence, the notices of the code it links from outside
 # src/ and the example plot, laid out as a prefix such as /usr/local to
 # unpack into.  The archive holds the files alone, no entry for a folder,
 # so that tar -C PREFIX adds them and changes no folder that is there
 # already (a folder's entry would reset its mode and time).  The program
 # is static, so it needs only the kernel: linked with musl, or with glibc
-# where Debian has no musl for the machine (LIBC of cmake/machines.cmake).
-#   release_linux(MACHINE [TOOLCHAIN file] SOURCE folder WORK folder DIST folder
+# where Debian has no musl for the machine (LIBC of
+# cmake/modules/machines.cmake).  It is built by the preset that CI tests
+# it with: musl-MACHINE (musl for the build machine), or MACHINE for
+# glibc.
+#   release_linux(MACHINE SOURCE folder WORK folder DIST folder
 #                 VERSION version EPOCH time)
 function(release_linux machine)
-    cmake_parse_arguments(PARSE_ARGV 1 arg "" "TOOLCHAIN;SOURCE;WORK;DIST;VERSION;EPOCH" "")
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "SOURCE;WORK;DIST;VERSION;EPOCH" "")
     set(build ${arg_WORK}/${machine})
-    if(arg_TOOLCHAIN)
-        set(toolchain --toolchain ${arg_TOOLCHAIN})
-    endif()
     linux_machine_field(libc ${machine} LIBC)
-    set(static -DTARVEK_STATIC=ON)
-    if(libc STREQUAL "musl")
-        set(static -DTARVEK_MUSL=ON)
+    linux_machine_field(build_machine ${machine} BUILD)
+    if(libc STREQUAL "musl" AND build_machine)
+        set(preset musl)
+    elseif(libc STREQUAL "musl")
+        set(preset musl-${machine})
+    elseif(NOT build_machine)
+        set(preset ${machine})
+    else()
+        message(FATAL_ERROR "release: ${machine}, the build machine, links glibc: CMakePresets.json "
+                            "has no preset for its static program")
     endif()
-    build_target(${arg_SOURCE} ${build} ${toolchain} ${static} -DTARVEK_MANUAL_FOR=linux_archive)
+    build_target(${arg_SOURCE} ${build} --preset ${preset} -DTARVEK_MANUAL_FOR=linux_archive)
     set(tree ${arg_WORK}/${machine}-tree)
     set(doc ${tree}/share/doc/tarvek)
     run(${CMAKE_COMMAND} --install ${build} --prefix ${tree} --strip)

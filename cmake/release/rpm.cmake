@@ -1,7 +1,7 @@
 include(${CMAKE_CURRENT_LIST_DIR}/../../packaging/manual.cmake)
 
 # tarvek-VERSION-1.ARCH.rpm in DIST for each of MACHINES, ARCH being the
-# machine's RPM field in cmake/machines.cmake: the files of the machine's
+# machine's RPM field in cmake/modules/machines.cmake: the files of the machine's
 # release archive, tarvek-VERSION-MACHINE.tar.gz of DIST, as an RPM
 # system installs them, with a read-me of its own (packaging/rpm/README.in
 # of SOURCE) and the manual made for the package's paths.  The program is the archive's, byte for byte, whatever the
@@ -77,7 +77,7 @@ function(rpm_build_file to)
     string(REGEX REPLACE "(^|\n) \\.\n" "\\1\n" description "${description}")
     string(REGEX REPLACE "(^|\n) " "\\1" description "${description}")
     string(STRIP "${description}" description)
-    # The project's homepage (cmake/contact.cmake), when it has one.
+    # The project's homepage (cmake/modules/contact.cmake), when it has one.
     set(url "")
     if(NOT tarvek_homepage STREQUAL "")
         set(url "URL: ${tarvek_homepage}\n")

@@ -1,10 +1,12 @@
-# What the toolchain files of the Linux machines share; the machine is the
-# one the including file is named for, and cmake/machines.cmake says the
-# rest: Debian's cross compilers for its triplet, its C library under
-# /usr/TRIPLET, and, for a machine the build machine's kernel cannot run,
-# the programs run under qemu-user-static.
+# What the toolchain files of the Linux machines share; the machine is
+# the one the including file is named for, and
+# cmake/modules/machines.cmake says the rest: Debian's cross compilers
+# for its triplet, its C library under /usr/TRIPLET, and, for a machine
+# the build machine's kernel cannot run, the programs run under
+# qemu-user-static.  tarvek_machine names the machine for the build
+# (link_with_musl of cmake/modules/musl.cmake).
 get_filename_component(tarvek_machine ${CMAKE_PARENT_LIST_FILE} NAME_WE)
-include(${CMAKE_CURRENT_LIST_DIR}/../machines.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../modules/machines.cmake)
 linux_machine_field(tarvek_triplet ${tarvek_machine} TRIPLET)
 linux_machine_field(tarvek_qemu ${tarvek_machine} QEMU)
 linux_machine_field(tarvek_emulated ${tarvek_machine} EMULATED)

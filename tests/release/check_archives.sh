@@ -16,7 +16,7 @@ set -euo pipefail
 
 dist=${1:?usage: check_archives.sh DIST_FOLDER}
 root=$(cd "$(dirname "$0")/../.." && pwd)
-version=$(cmake -P "$root/cmake/version.cmake")
+version=$(cmake -P "$root/cmake/print-version.cmake")
 failures=0
 fail() { printf 'FAIL %s: %s\n' "$archive" "$*"; failures=$((failures + 1)); }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # CHANGELOG.md's entry for the version says what the Linux archives'
 # programs are, and this holds it to them: the static PIEs (PIE in
-# cmake/machines.cmake) as "static PIEs of LOW to HIGH KB", their sizes
+# cmake/modules/machines.cmake) as "static PIEs of LOW to HIGH KB", their sizes
 # within that range, and each program that is not position independent
 # by its machine's name, "not position independent" and "some SIZE KB",
 # within a tenth of its size.  A changelog is written by hand; this is
@@ -12,7 +12,7 @@
 set -euo pipefail
 dist=$(cd "${1:?usage: check_changelog_programs.sh DIST}" && pwd)
 cd "$(dirname "$0")/../.."
-version=$(cmake -P cmake/version.cmake)
+version=$(cmake -P cmake/print-version.cmake)
 entry=$(awk -v v="$version" -f packaging/changelog-entry.awk CHANGELOG.md | tr -s ' \n' '  ')
 machines=$(cmake -DWITH=RELEASED -DFIELDS="NAME PIE" -P cmake/print-machines.cmake)
 scratch=$(mktemp -d)

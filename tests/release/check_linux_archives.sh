@@ -4,14 +4,14 @@
 #   manual, the user's read-me (not the developers' README.md), the
 #   licence, the THIRD-PARTY notices with the C library's licence, and
 #   the example plot;
-# - its program links the C library cmake/machines.cmake says: musl, whose MIT notice THIRD-PARTY holds, and no LGPL or
+# - its program links the C library cmake/modules/machines.cmake says: musl, whose MIT notice THIRD-PARTY holds, and no LGPL or
 #   written offer; glibc, with the LGPL, the offer and the exact source it
 #   came from; GCC's runtime exception wherever libgcc is linked;
 # - unpacked as root into a prefix whose bin/ is setgid and old, it adds
 #   its files and changes no folder that was there; the read-me's own
 #   commands then remove exactly what it added;
 # - its program is position independent (ELF type DYN, a static PIE) or
-#   not (EXEC) as cmake/machines.cmake's PIE says for it;
+#   not (EXEC) as cmake/modules/machines.cmake's PIE says for it;
 # - the program fixes the example in an empty root, run directly or, for
 #   a machine the kernel cannot run itself, by qemu-user-static copied
 #   in: nothing else is there, so a dynamic loader or library would be
@@ -19,12 +19,12 @@
 #   (arm1176, Raspberry Pi 1 and Zero) too, where the armhf one dies, as
 #   the table says.
 # The Debian packages need the C library the table says.  The machines
-# are the released ones of cmake/machines.cmake.
+# are the released ones of cmake/modules/machines.cmake.
 #   tests/release/check_linux_archives.sh DIST
 set -euo pipefail
 dist=$(cd "${1:?usage: check_linux_archives.sh DIST}" && pwd)
 cd "$(dirname "$0")/../.."
-version=$(cmake -P cmake/version.cmake)
+version=$(cmake -P cmake/print-version.cmake)
 machines=$(cmake -DWITH=RELEASED -DFIELDS="NAME QEMU EMULATED LIBC PIE" -P cmake/print-machines.cmake)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -79,7 +79,7 @@ while read -r machine qemu emulated libc pie; do
     # glibc's fatal-error messages name it; musl has no such text.
     named=musl
     grep -qF glibc "$unpacked/bin/tarvek" && named=glibc
-    [ "$named" = "$libc" ] || fail "its program links $named, and cmake/machines.cmake says $libc"
+    [ "$named" = "$libc" ] || fail "its program links $named, and cmake/modules/machines.cmake says $libc"
 
     # The install and the removal the read-me gives, into a prefix of
     # folders that were there before: a setgid bin/ of a day long past,
@@ -111,12 +111,12 @@ while read -r machine qemu emulated libc pie; do
     [ "$left" = "$before" ] ||
         fail "the read-me's removal left other than the prefix's own folders:"$'\n'"$left"
 
-    # Position independent or not, as cmake/machines.cmake's PIE says.
+    # Position independent or not, as cmake/modules/machines.cmake's PIE says.
     # Kills: a riscv64 program taken for a static PIE, as CHANGELOG.md once did.
     type=$(readelf -h "$unpacked/bin/tarvek" | sed -n 's/^ *Type: *\([A-Z]*\).*/\1/p')
     wanted=EXEC
     [ "$pie" = 1 ] && wanted=DYN
-    [ "$type" = "$wanted" ] || fail "its program's ELF type is $type, and cmake/machines.cmake says $wanted"
+    [ "$type" = "$wanted" ] || fail "its program's ELF type is $type, and cmake/modules/machines.cmake says $wanted"
 
     root=$scratch/$machine-root
     mkdir -p "$root/bin"

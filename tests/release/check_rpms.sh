@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Each RPM package of the release, taken as its user takes it:
-# - there is one for each released machine of cmake/machines.cmake,
+# - there is one for each released machine of cmake/modules/machines.cmake,
 #   tarvek-VERSION-1.ARCH.rpm by the machine's RPM field, and no other;
 #   it is of that architecture, one rpm knows, and requires nothing but
 #   features of rpm itself (rpmlib(...));
@@ -30,7 +30,7 @@
 set -euo pipefail
 dist=$(cd "${1:?usage: check_rpms.sh DIST}" && pwd)
 cd "$(dirname "$0")/../.."
-version=$(cmake -P cmake/version.cmake)
+version=$(cmake -P cmake/print-version.cmake)
 machines=$(cmake -DWITH=RELEASED -DFIELDS="NAME RPM QEMU EMULATED" -P cmake/print-machines.cmake)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT

@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-old=$(cmake -P cmake/version.cmake)
+old=$(cmake -P cmake/print-version.cmake)
 new=$((${old%%.*} + 1)).0
 git clone -q "$PWD" "$scratch/clone"
 cd "$scratch/clone"

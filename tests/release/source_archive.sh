@@ -7,7 +7,7 @@
 set -euo pipefail
 dist=$(cd "${1:?usage: source_archive.sh DIST}" && pwd)
 cd "$(dirname "$0")/../.."
-version=$(cmake -P cmake/version.cmake)
+version=$(cmake -P cmake/print-version.cmake)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 tar -xzf "$dist/tarvek-$version.tar.gz" -C "$scratch"

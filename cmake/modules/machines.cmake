@@ -38,12 +38,12 @@ function(linux_machine name)
     if(NOT machine_TRIPLET OR NOT machine_QEMU OR NOT machine_DEBIAN OR NOT machine_RPM
        OR NOT machine_KERNEL OR NOT machine_UNAME OR NOT machine_DESCRIPTION
        OR machine_UNPARSED_ARGUMENTS)
-        message(FATAL_ERROR "cmake/machines.cmake: ${name} wants a TRIPLET, a QEMU, a DEBIAN and "
+        message(FATAL_ERROR "cmake/modules/machines.cmake: ${name} wants a TRIPLET, a QEMU, a DEBIAN and "
                             "an RPM name, a KERNEL, a UNAME and a DESCRIPTION, and no other words "
                             "than the flags")
     endif()
     if(NOT machine_LIBC MATCHES "^(glibc|musl)$" OR (machine_LIBC STREQUAL "musl" AND NOT machine_MUSL))
-        message(FATAL_ERROR "cmake/machines.cmake: ${name} wants a LIBC, glibc or musl, and a MUSL "
+        message(FATAL_ERROR "cmake/modules/machines.cmake: ${name} wants a LIBC, glibc or musl, and a MUSL "
                             "triplet for musl")
     endif()
     foreach(field TRIPLET QEMU DEBIAN RPM LIBC MUSL KERNEL UNAME DESCRIPTION BUILD RELEASED PACKAGED EMULATED PIE)
@@ -79,7 +79,7 @@ linux_machine(linux-s390x   TRIPLET s390x-linux-gnu     QEMU s390x   DEBIAN s390
 # A field of one machine: linux_machine_field(VARIABLE NAME FIELD).
 function(linux_machine_field variable name field)
     if(NOT name IN_LIST linux_machines)
-        message(FATAL_ERROR "${name} is not a machine of cmake/machines.cmake")
+        message(FATAL_ERROR "${name} is not a machine of cmake/modules/machines.cmake")
     endif()
     set(${variable} ${linux_machine_${name}_${field}} PARENT_SCOPE)
 endfunction()

@@ -1,9 +1,7 @@
 # The version lives in one place, the project() call of CMakeLists.txt;
 # these read it, and the day CHANGELOG.md gives it, for the scripts that
 # cannot ask project() itself: the release, the new-version command and
-# shell.  Run as a script, this prints the version:
-#
-#   cmake -P cmake/version.cmake
+# shell (cmake/print-version.cmake).
 
 # The version project() declares in the file CMAKELISTS.
 function(project_version variable cmakelists)
@@ -25,9 +23,3 @@ function(changelog_day variable changelog version)
     endif()
     set(${variable} ${CMAKE_MATCH_1} PARENT_SCOPE)
 endfunction()
-
-if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
-    project_version(version ${CMAKE_CURRENT_LIST_DIR}/../CMakeLists.txt)
-    # message() writes to standard error; echo, to standard output.
-    execute_process(COMMAND ${CMAKE_COMMAND} -E echo ${version})
-endif()

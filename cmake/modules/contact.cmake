@@ -6,7 +6,7 @@
 # URL, the LSM's Primary-site, the manual, README.md and every read-me
 # follow them.  Run as a script, this prints one:
 #
-#   cmake -DPRINT=homepage|bugs -P cmake/contact.cmake
+#   cmake -DPRINT=homepage|bugs -P cmake/modules/contact.cmake
 
 set(tarvek_homepage "")
 set(tarvek_bug_address "")
@@ -17,7 +17,7 @@ if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE AND DEFINED PRINT)
     elseif(PRINT STREQUAL "bugs")
         set(value "${tarvek_bug_address}")
     else()
-        message(FATAL_ERROR "cmake/contact.cmake: PRINT is homepage or bugs")
+        message(FATAL_ERROR "cmake/modules/contact.cmake: PRINT is homepage or bugs")
     endif()
     # message() writes to standard error; echo, to standard output.
     execute_process(COMMAND ${CMAKE_COMMAND} -E echo_append "${value}")
