@@ -3,9 +3,9 @@
 # in for its child.  The command tail is passed on as it is, unless TAIL;
 # ERRORLEVEL is the child's.  Which state, chosen when it is built:
 #
-# CLOSE_LAST=1 closes standard output first, CLOSE_LAST=4 every standard
-# handle, 0 to 4: the child inherits them closed, and DOS hands the lowest
-# free handle to the next file it opens.
+# CLOSE_FIRST=a CLOSE_LAST=b closes the standard handles a to b first (0
+# standard input, 1 output, 2 error, 3 AUX, 4 PRN): the child inherits them
+# closed, and DOS hands the lowest free handle to the next file it opens.
 # DIRTY_ESP=1 leaves the upper half of ESP set, as real-mode code that used
 # 32-bit registers may: DOS sets only SP for the child.
 # TAIL=1 hands the child the 128 bytes of tail.bin, found on the include
@@ -37,13 +37,21 @@
 #      ones fails as in 3, and is counted all the same;
 #   7, as a DOS that leaves AX as it likes after a 4300h or a 4400h that
 #      succeeds (AX is no part of their result, though DOSBox leaves the
-#      result there too): it leaves the result's complement.
+#      result there too): it leaves the result's complement;
+#   8, as a resident program (a print spooler, a pop-up) that writes
+#      through the running program's standard handles while it runs: at
+#      each 4400h of the child, one byte '!' to each of handles 2, 3 and
+#      4, standard error, AUX and PRN, before DOS answers it; DOS refuses
+#      the bytes where the handle is closed.
 #
-#   as --32 --defsym CLOSE_LAST=1 -o P.o parent.s
+#   as --32 --defsym CLOSE_FIRST=1 --defsym CLOSE_LAST=1 -o P.o parent.s
 #   as --32 --defsym ANSWER=3 --defsym FAIL_AX=0x4200 --defsym FAIL_NTH=2 -o P.o parent.s
 #   ld -m elf_i386 -Ttext 0x100 --oformat binary -o P.COM P.o
+.ifndef CLOSE_FIRST
+    .set CLOSE_FIRST, 0
+.endif
 .ifndef CLOSE_LAST
-    .set CLOSE_LAST, 0
+    .set CLOSE_LAST, -1
 .endif
 .ifndef DIRTY_ESP
     .set DIRTY_ESP, 0
@@ -78,12 +86,8 @@ _start:
     int $0x21
     jc failed
 
-.if CLOSE_LAST > 0
-.if CLOSE_LAST == 1
-    mov $1, %bx
-.else
-    xor %bx, %bx
-.endif
+.if CLOSE_LAST >= CLOSE_FIRST
+    mov $CLOSE_FIRST, %bx
 close_next:
     mov $0x3e, %ah
     int $0x21
@@ -284,6 +288,31 @@ answer:
     xor %ax, %ax
     clc
 .endif
+.elseif ANSWER == 8
+    cmp $0x4400, %ax
+    jne to_dos
+    push %ax
+    push %bx
+    push %cx
+    push %dx
+    push %ds
+    push %cs
+    pop %ds
+    mov $2, %bx
+1:  mov $0x4000, %ax
+    mov $1, %cx
+    mov $resident_byte, %dx
+    pushf
+    lcall *%cs:dos_int21
+    inc %bx
+    cmp $4, %bx
+    jbe 1b
+    pop %ds
+    pop %dx
+    pop %cx
+    pop %bx
+    pop %ax
+    jmp to_dos
 .endif
 answered:
     # Back to the caller with its own flags but the carry, as DOS left it.
@@ -310,6 +339,10 @@ line_end:
     .ascii "\r\n$"
 .else
     .word 0
+.endif
+.if ANSWER == 8
+resident_byte:
+    .ascii "!"
 .endif
 .if ANSWER == 4
 first_flags:

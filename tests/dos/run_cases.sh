@@ -32,12 +32,13 @@ parent() {
         ld -m elf_i386 -Ttext 0x100 --oformat binary -o "$drive/$name.COM" "$work/parent.o" ||
         { echo "the parent $name could not be built"; exit 1; }
 }
-# They close standard handles, or leave ESP's upper half set.
-parent CLOSE1 CLOSE_LAST=1
+# They close standard handles, while a resident program writes through
+# the child's standard error, AUX and PRN; or leave ESP's upper half set.
+for closed in 1 2 3 4; do parent CLOSE$closed CLOSE_FIRST=$closed CLOSE_LAST=$closed ANSWER=8; done
+parent CLOSEALL CLOSE_FIRST=0 CLOSE_LAST=4 ANSWER=8
 # With standard output closed, no handle above the standard ones for the
 # plot's handle to climb to: every duplicate is refused.
-parent NOHANDLE CLOSE_LAST=1 ANSWER=3 FAIL_AX=0x4500 ANY_HANDLE=1 FAIL_LAST=0xFFFF
-parent CLOSE4 CLOSE_LAST=4
+parent NOHANDLE CLOSE_FIRST=1 CLOSE_LAST=1 ANSWER=3 FAIL_AX=0x4500 ANY_HANDLE=1 FAIL_LAST=0xFFFF
 parent STACK DIRTY_ESP=1
 # They answer some of the program's calls as another DOS would.
 parent MSDOS ANSWER=1
@@ -95,6 +96,17 @@ new_case "the second run rejects the fixed file"
 new_case "the name is said as typed"
     put PLOT.PRN "IN;"
     run 1 "$(not_fixable Plot.Prn)" Plot.Prn
+# A letter of the DOS code page past 7Fh is a byte of a FAT name like any
+# other: the name is said whole, and the text after it too.  A0h, a acute
+# in code page 437, is one of the few such bytes DOSBox 0.74 takes in a
+# name.  The batch file and the output hold the byte as it is.
+# Kills: write_text's end of a text taken at a byte below zero, char being
+# signed here (!= '\0' made > '\0').
+accented=$'PL\xa0N.PRN'
+new_case "a name with an accented letter is fixed and said whole"
+    put "$accented" "$quattro$body"; expect "$accented" "$fixed$body"
+    run 0 "$success" "$accented"
+    run 1 "$(not_fixable "$accented")" "$accented"
 new_case "a relative path with backslashes"
     put SUB/PLOT.PRN "$quattro$body"; expect SUB/PLOT.PRN "$fixed$body"
     run 0 "$success" 'sub\plot.prn'
@@ -122,6 +134,10 @@ new_case "a COM port is never read";           run 1 "$(not_fixable COM1)" COM1
 new_case "the printer is never written";       run 1 "$(not_fixable PRN)" PRN
 new_case "AUX is never read";                  run 1 "$(not_fixable AUX)" AUX
 new_case "an empty file";                      put E.PRN ''; run 1 "$(not_fixable e.prn)" e.prn
+# DOS has no size to ask: a short plot shows itself only in the read,
+# which gives one byte here, a count that must not pass for a refusal.
+# Kills: unreadable made 1.
+new_case "a plot of one byte";                 put O.PRN '\x1b'; run 1 "$(not_fixable o.prn)" o.prn
 new_case "one byte short"
     put S.PRN '\x1b.(IN;AP;PU;S'
     run 1 "$(not_fixable s.prn)" s.prn
@@ -137,19 +153,29 @@ new_case "letter case matters"
 new_case "already fixed"
     put P.PRN "$fixed$body"
     run 1 "$(not_fixable p.prn)" p.prn
-# With standard output closed, DOS would hand the plot handle 1, where the
-# messages go; every standard handle closed, handle 0.  No message may
-# reach the plot, whatever it is.
-for last in 1 4; do
-    new_case "standard handles 0 to $last closed: a plot is fixed and nothing else"
+# A standard handle closed by the parent is the lowest free one, which DOS
+# hands the plot: with standard output closed, handle 1, where the messages
+# go; with every standard handle closed, handle 0; with standard error,
+# AUX or PRN closed alone, that one, where a resident program's bytes go.
+# No message and no other program's byte may reach the plot, whatever it
+# is.  Each parent, whether standard output is among the handles it
+# closes, and which it closes.
+# Kills: dos/plot-may-stay-on-handle-2, a plot on handle 2, 3 or 4 left
+# there (last_standard_handle's check made > 1, > 2 or >= 4).
+for closing in 'CLOSE1 silent standard output closed' 'CLOSEALL silent every standard handle closed' \
+    'CLOSE2 said standard error closed' 'CLOSE3 said AUX closed' 'CLOSE4 said PRN closed'; do
+    read -r parent output title <<<"$closing"
+    # told MESSAGE: what reaches standard output, if it is open.
+    told() { [ "$output" = silent ] || printf '%s' "$1"; }
+    new_case "$title: a plot is fixed and nothing else"
         put PLOT.PRN "$quattro$body"; expect PLOT.PRN "$fixed$body"
-        run_as CLOSE$last 0 '' plot.prn
-    new_case "standard handles 0 to $last closed: a short plot is left as it was"
+        run_as "$parent" 0 "$(told "$success")" plot.prn
+    new_case "$title: a short plot is left as it was"
         put S.PRN '\x1b.(IN;AP;PU;S'
-        run_as CLOSE$last 1 '' s.prn
-    new_case "standard handles 0 to $last closed: a foreign file is left as it was"
+        run_as "$parent" 1 "$(told "$(not_fixable s.prn)")" s.prn
+    new_case "$title: a foreign file is left as it was"
         put NOTES.TXT 'Quarterly plots, fixed ones and not.\r\n'
-        run_as CLOSE$last 1 '' notes.txt
+        run_as "$parent" 1 "$(told "$(not_fixable notes.txt)")" notes.txt
 done
 # Kills: dos/device-bit-changed.
 new_case "a DOS that marks a file not yet written, as MS-DOS does: a plot is fixed"

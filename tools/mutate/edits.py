@@ -348,9 +348,7 @@ EDITS = [
     Edit("dos", "plot-may-stay-on-standard-output", "constant",
          "last_standard_handle = 4;", "last_standard_handle = 0;"),
     Edit("dos", "plot-may-stay-on-handle-2", "constant",
-         "last_standard_handle = 4;", "last_standard_handle = 1;",
-         equivalent="the program writes to handle 1 alone, once the plot is closed, and reads "
-                    "none of 0 to 4: a plot on 2, 3 or 4 receives nothing from it"),
+         "last_standard_handle = 4;", "last_standard_handle = 1;"),
     Edit("dos", "low-handle-left-open", "statement dropped",
          "        static_cast<void>(int21<close_handle>(handle));\n        return higher;",
          "        return higher;"),
