@@ -410,7 +410,9 @@ class MadeUpCall : public testing::TestWithParam<made_up_call> {};
 // posix/read-short-not-continued, posix/read-continues-at-offset-0,
 // posix/write-not-retried-after-eintr, posix/write-loops-on-nothing,
 // posix/write-short-not-continued, posix/message-not-retried-after-eintr,
-// posix/message-loops-on-nothing, posix/message-short-restarts.
+// posix/message-loops-on-nothing, posix/message-short-restarts, and each
+// loop's errno == EINTR made <= EINTR, which would retry a refusal for
+// ever: timeout ends that run, a failure.
 TEST_P(MadeUpCall, IsMetAsTheSystemMeantIt)
 {
     TOOL_OR_SKIP(strace, "strace");
@@ -476,7 +478,15 @@ INSTANTIATE_TEST_SUITE_P(
                      success_message},
         made_up_call{"MessageStopsShort", "write", "retval=5:when=1", 0,
                      success_but_five, fixed_plot, "20=5 15=15",
-                     success_message.substr(5)}),
+                     success_message.substr(5)},
+        // Refusals numbered below EINTR, as a file made immutable after the
+        // open or a FUSE server may answer: each is the end of its loop.
+        made_up_call{"ReadRefusedWithEperm", "pread64", "error=EPERM", 1, read_failed, plot,
+                     "14@0=-1", ""},
+        made_up_call{"WriteRefusedWithEnoent", "pwrite64", "error=ENOENT", 1, write_failed, plot,
+                     "14@0=-1", fixed},
+        made_up_call{"MessageRefusedWithEsrch", "write", "error=ESRCH", 0, nothing, fixed_plot,
+                     "20=-1", success_message}),
     [](const auto& test) { return std::string(test.param.title); });
 
 // A call the program lets fail, because nothing it decides hangs on it,
