@@ -1,11 +1,12 @@
 // The program as a user meets it: run as a child in a scratch directory,
 // judged by its standard output, its silent error stream, its exit status
 // and the bytes, length, identity and time stamp of every file afterwards;
-// the table of its cases, a second run on the plot it fixed, and a plot
+// the table of its cases, a second run on the plot it fixed, and plots
 // past 4 GiB.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <fstream>
 
 #include "process_case.h"
@@ -161,11 +162,23 @@ TEST(Run, SecondRunRejectsTheFixedFile)
     EXPECT_TRUE(fs::last_write_time(scratch / "plot.prn") == fixed_at);
 }
 
-TEST(SpecialFiles, PlotPastFourGibibytesIsFixedInPlace)
+// A plot past 4 GiB, at sizes whose low 32 bits alone would say it is
+// empty, too short to be one, or another size.
+struct large_plot {
+    const char* title;
+    std::uintmax_t size;
+};
+
+void PrintTo(const large_plot& p, std::ostream* os) { *os << p.title; }
+
+class LargePlot : public testing::TestWithParam<large_plot> {};
+
+// Kills: a size read from its low 32 bits alone (GetFileSizeEx's LowPart).
+TEST_P(LargePlot, IsFixedInPlace)
 {
     // Sparse, so that it costs no disk: only the header and the last bytes
     // are really there.
-    constexpr std::uintmax_t size = (std::uintmax_t{5} << 30) + 3;
+    const std::uintmax_t size = GetParam().size;
     const std::string last = "PU;SP0;\x1a"s;
     scratch_dir scratch;
     const fs::path file = scratch / "big.prn";
@@ -194,6 +207,15 @@ TEST(SpecialFiles, PlotPastFourGibibytesIsFixedInPlace)
     EXPECT_EQ(head, fixed + plot_body);
     EXPECT_EQ(tail, last);
 }
+
+constexpr std::uintmax_t four_gibibytes = std::uintmax_t{1} << 32;
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, LargePlot,
+    testing::Values(large_plot{"FourGibibytes", four_gibibytes},
+                    large_plot{"ThirteenBytesPastFourGibibytes", four_gibibytes + 13},
+                    large_plot{"FiveGibibytesAndThree", (std::uintmax_t{5} << 30) + 3}),
+    [](const auto& test) { return std::string(test.param.title); });
 
 
 }  // namespace
