@@ -70,19 +70,26 @@ judge_plot() {
     [ "$(stat -c %i "$plot")" = "$inode" ] || fail "the plot is another file now"
 }
 
-# fuse_case TITLE ANSWERS WRITEBACK STATUS OUTPUT PLOT: a fresh mount whose
-# write calls get ANSWERS, with the kernel's write-back cache if WRITEBACK.
+# fuse_case TITLE ANSWERS CACHE STATUS OUTPUT PLOT: a fresh mount whose
+# write calls get ANSWERS, through the kernel's page cache as usual if
+# CACHE is empty, with its write-back cache if "writeback", or with none,
+# each call the program's own (direct I/O), if "direct".
 fuse_case() {
-    local folder=$work/$cases.folder mount=$work/$cases.mount
+    local folder=$work/$cases.folder mount=$work/$cases.mount cache=()
     begin_case "$1" "$folder"
-    faulty_mount "$folder" "$mount" "$2" ${3:+--writeback}
+    case $3 in
+        writeback) cache=(--writeback) ;;
+        direct) cache=(--reads=all) ;;
+    esac
+    faulty_mount "$folder" "$mount" "$2" "${cache[@]}"
     run_in "$mount" "$4" "$5"
     faulty_unmount "$mount"
     judge_plot "$6"
 }
 
-# fuse_read_case TITLE READS PLOT STATUS OUTPUT: a plot of the bytes PLOT
-# on a fresh mount whose read calls get READS, which stays as it was.
+# fuse_read_case TITLE READS PLOT STATUS OUTPUT [AFTER]: a plot of the bytes
+# PLOT on a fresh mount whose read calls get READS, which stays as it was,
+# or holds AFTER.
 fuse_read_case() {
     local folder=$work/$cases.folder mount=$work/$cases.mount
     begin_case "$1" "$folder"
@@ -90,7 +97,18 @@ fuse_read_case() {
     faulty_mount "$folder" "$mount" all --reads="$2"
     run_in "$mount" "$4" "$5"
     faulty_unmount "$mount"
-    judge_plot "$3"
+    judge_plot "${6:-$3}"
+}
+
+# fuse_attributes_case TITLE ANSWERS STATUS OUTPUT PLOT: a fresh mount whose
+# looks at the plot's attributes, once it is open, get ANSWERS.
+fuse_attributes_case() {
+    local folder=$work/$cases.folder mount=$work/$cases.mount
+    begin_case "$1" "$folder"
+    faulty_mount "$folder" "$mount" all --attributes="$2"
+    run_in "$mount" "$3" "$4"
+    faulty_unmount "$mount"
+    judge_plot "$5"
 }
 
 # fuse_output_case TITLE ANSWERS TAKEN: the program's standard output is a
@@ -120,6 +138,11 @@ fuse_output_case() {
 
 # Quattro's first 7 bytes replaced by the fixed header's, the rest left.
 cut='\x1b.(IN;PP;PU;SI'
+# Wine reads the whole plot once itself as it opens it, before the
+# program's first read: that read is answered in full, so that the
+# program's reads get the answers that follow.
+first_reads=
+[ "$system" = windows ] && first_reads=all:
 
 case $fs in
 fuse)
@@ -154,13 +177,29 @@ fuse)
     # posix/write-of-one-byte-is-the-end.
     fuse_case "a header the file system takes in two writes is fixed" 1:all '' \
         0 "$success" "$fixed$body"
+    # With direct I/O a write the file system takes nothing of reaches the
+    # program as a write of none, which Wine's WriteFile calls success: the
+    # header is refused, and the write is not tried again, for ever.
+    # Kills: the Windows write loop's done == 0 || written == 0 made &&.
+    fuse_case "a write the file system takes nothing of is refused" 0 direct \
+        1 "$(write_failed plot.prn)" "$quattro$body"
+    # The header read in parts, each read the program's own: the loop goes
+    # on from where the read before it stopped, and one byte is no end.
+    # Kills: the Windows read loop's second ReadFile into the wrong place or
+    # for too many bytes, its stop after the first part, a part of one byte
+    # taken for the end.
+    fuse_read_case "a header the file system reads in two parts is fixed" "${first_reads}7:all" "$quattro$body" \
+        0 "$success" "$fixed$body"
+    fuse_read_case "a header the file system reads a byte of at first is fixed" "${first_reads}1:all" \
+        "$quattro$body" 0 "$success" "$fixed$body"
     # Kills: win/read-error-is-the-end.
     fuse_read_case "a read the file system refuses is said to have failed" fail "$quattro$body" \
         1 "$(read_failed plot.prn)"
     # The header in part, then the rest refused: the refusal is the answer,
     # never a count that steps back into the part already read.
     # Kills: posix/read-error-after-a-part-counted.
-    fuse_read_case "a read refused after a part of the header is said to have failed" 7:fail:all \
+    fuse_read_case "a read refused after a part of the header is said to have failed" \
+        "${first_reads}7:fail:all" \
         "$quattro$body" 1 "$(read_failed plot.prn)"
     # Wine reports EIO as ERROR_NOT_READY (21) and ETIME as ERROR_SEM_TIMEOUT
     # (121), which lies past ERROR_HANDLE_EOF (38), as a share's timeout
@@ -172,6 +211,25 @@ fuse)
     # Kills: win/short-plot-read.
     fuse_read_case "a plot too short to be one is not read" fail '\x1b.(IN;AP;PU;S' \
         1 "$(not_fixable plot.prn)"
+    # A share that fails every look at the plot's attributes once it is
+    # open: the program's first look (fstat; Wine's GetFileType) is
+    # refused, which is no verdict on the plot.
+    # Kills: the Windows GetFileType check dropped, or its error test
+    # turned.
+    fuse_attributes_case "a look at the open plot's attributes refused is no verdict" fail \
+        1 "$(read_failed plot.prn)" "$quattro$body"
+    # Wine's GetFileType looks three times, and GetFileSizeEx next: served
+    # those three, the size is refused.  On Linux the program's one look,
+    # and the kernel's own at the read, are served by then: the plot is
+    # fixed.
+    # Kills: the Windows GetFileSizeEx check dropped.
+    if [ "$system" = windows ]; then
+        fuse_attributes_case "the open plot's size refused is no verdict" all:all:all:fail \
+            1 "$(read_failed plot.prn)" "$quattro$body"
+    else
+        fuse_attributes_case "the open plot's attributes refused after three looks" all:all:all:fail \
+            0 "$success" "$fixed$body"
+    fi
     length=$(bytes_of "$success" | wc -c)
     # Short writes the host really makes, which Wine writes on through.
     # Kills: posix/message-short-restarts.

@@ -2,7 +2,8 @@
 // its writes, which fail as a full or failing disk or a network share
 // would, in the way chosen at mount time:
 //
-//   faulty_fs [--writeback] [--reads=ANSWERS] --writes=ANSWERS FOLDER MOUNTPOINT -f -s
+//   faulty_fs [--writeback] [--reads=ANSWERS] [--attributes=ANSWERS] --writes=ANSWERS
+//             FOLDER MOUNTPOINT -f -s
 //
 // ANSWERS answers the write calls the kernel hands on, in turn, separated
 // by colons; the last answers every call after it.  "all" takes the whole
@@ -14,6 +15,12 @@
 // are served unless it says otherwise, and with --reads each is the
 // program's own (FUSE's direct_io), not the page cache's, which would ask
 // for whole pages and take a short answer for the end of the file.
+//
+// --attributes answers the looks at a file's attributes (stat, fstat) once
+// a file has been opened, "fail" and "timeout" as above, anything else
+// served: before the first open every look is served, so that the name is
+// found and opened.  The kernel then keeps no attributes, so that each look
+// reaches the file system.
 //
 // With --writeback the kernel keeps writes in its page cache (FUSE's
 // writeback_cache) and hands them on only at write-back (fsync, close,
@@ -54,6 +61,10 @@ struct faults {
     std::vector<long> read_answers{take_all};
     bool reads_answered = false;
     std::size_t reads_seen = 0;
+    std::vector<long> attribute_answers{take_all};
+    bool attributes_answered = false;
+    bool opened = false;
+    std::size_t attributes_seen = 0;
 };
 
 faults the;
@@ -64,9 +75,27 @@ const char* in_folder(const char* path) { return path[1] == '\0' ? "." : path + 
 
 int result(int returned) { return returned < 0 ? -errno : 0; }
 
+// The error an answer refuses its call with, or 0.
+int refusal(long answer)
+{
+    if (answer == refuse)
+        return EIO;
+    return answer == time_out ? ETIME : 0;
+}
+
+// The answer to the call-th call, given the answers for the calls so far.
+long answer_to(const std::vector<long>& answers, std::size_t& calls)
+{
+    const std::size_t call = calls++;
+    return answers[call < answers.size() ? call : answers.size() - 1];
+}
+
 int get_attributes(const char* path, struct stat* status, fuse_file_info*)
 {
-    return result(fstatat(the.folder, in_folder(path), status, AT_SYMLINK_NOFOLLOW));
+    const int looked = result(fstatat(the.folder, in_folder(path), status, AT_SYMLINK_NOFOLLOW));
+    if (looked != 0 || !the.opened || !S_ISREG(status->st_mode))
+        return looked;
+    return -refusal(answer_to(the.attribute_answers, the.attributes_seen));
 }
 
 int read_folder(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, fuse_file_info*,
@@ -93,25 +122,11 @@ int open_file(const char* path, fuse_file_info* file)
         return -errno;
     file->fh = static_cast<std::uint64_t>(fd);
     file->direct_io = the.reads_answered ? 1 : 0;
+    the.opened = the.attributes_answered;
     return 0;
 }
 
 int fd_of(const fuse_file_info* file) { return static_cast<int>(file->fh); }
-
-// The answer to the call-th call, given the answers for the calls so far.
-long answer_to(const std::vector<long>& answers, std::size_t& calls)
-{
-    const std::size_t call = calls++;
-    return answers[call < answers.size() ? call : answers.size() - 1];
-}
-
-// The error an answer refuses its call with, or 0.
-int refusal(long answer)
-{
-    if (answer == refuse)
-        return EIO;
-    return answer == time_out ? ETIME : 0;
-}
 
 int read_file(const char*, char* bytes, std::size_t count, off_t offset, fuse_file_info* file)
 {
@@ -160,10 +175,14 @@ int sync_file(const char*, int, fuse_file_info* file) { return result(fsync(fd_o
 
 int release_file(const char*, fuse_file_info* file) { return result(close(fd_of(file))); }
 
-void* start(fuse_conn_info* connection, fuse_config*)
+void* start(fuse_conn_info* connection, fuse_config* config)
 {
     if (the.write_back)
         connection->want |= FUSE_CAP_WRITEBACK_CACHE;
+    if (the.attributes_answered) {
+        config->attr_timeout = 0;
+        config->entry_timeout = 0;
+    }
     return nullptr;
 }
 
@@ -199,6 +218,7 @@ int main(int argc, char* argv[])
 {
     constexpr const char writes_option[] = "--writes=";
     constexpr const char reads_option[] = "--reads=";
+    constexpr const char attributes_option[] = "--attributes=";
     bool writes_given = false;
     bool understood = true;
     int arg = 1;
@@ -211,13 +231,16 @@ int main(int argc, char* argv[])
         else if (std::strncmp(argv[arg], reads_option, sizeof reads_option - 1) == 0)
             understood = the.reads_answered =
                 parse_answers(argv[arg] + sizeof reads_option - 1, the.read_answers);
+        else if (std::strncmp(argv[arg], attributes_option, sizeof attributes_option - 1) == 0)
+            understood = the.attributes_answered =
+                parse_answers(argv[arg] + sizeof attributes_option - 1, the.attribute_answers);
         else
             understood = false;
     }
     if (!understood || !writes_given || argc - arg < 2) {
         std::fprintf(stderr,
-                     "usage: %s [--writeback] [--reads=ANSWERS] --writes=ANSWERS FOLDER "
-                     "MOUNTPOINT [FUSE options]\n",
+                     "usage: %s [--writeback] [--reads=ANSWERS] [--attributes=ANSWERS] "
+                     "--writes=ANSWERS FOLDER MOUNTPOINT [FUSE options]\n",
                      argv[0]);
         return 2;
     }
