@@ -7,9 +7,16 @@
 # - its program links the C library cmake/modules/machines.cmake says: musl, whose MIT notice THIRD-PARTY holds, and no LGPL or
 #   written offer; glibc, with the LGPL, the offer and the exact source it
 #   came from; GCC's runtime exception wherever libgcc is linked;
-# - unpacked as root into a prefix whose bin/ is setgid and old, it adds
-#   its files and changes no folder that was there; the read-me's own
-#   commands then remove exactly what it added;
+# - its read-me's commands, run as written but for the prefix, in a
+#   folder that holds the archive and SHA256SUMS as its user downloaded
+#   them: the check of the download passes (and fails on a damaged copy);
+#   the install as root, into a prefix whose bin/ is setgid and old, adds
+#   the files and changes no folder that was there; "Trying it" fixes a
+#   copy of the example with the installed program (started by the
+#   kernel, through qemu-user-static for a foreign machine); the removal
+#   takes away exactly what the install added.  The same without root,
+#   into ~/.local of an empty home, leaves the folders the read-me says
+#   stay;
 # - its program is position independent (ELF type DYN, a static PIE) or
 #   not (EXEC) as cmake/modules/machines.cmake's PIE says for it;
 # - the program fixes the example in an empty root, run directly or, for
@@ -31,6 +38,7 @@ trap 'rm -rf "$scratch"' EXIT
 failures=0
 fail() { printf 'FAIL %s: %s\n' "$machine" "$*"; failures=$((failures + 1)); }
 layout=$(cmake -DKIND=linux_archive -P cmake/release/contents.cmake)
+. tests/release/readme_commands.sh
 
 # run_in_empty_root ROOT [QEMU_CPU]: the program's words and status on the
 # example, in ROOT alone.
@@ -46,7 +54,23 @@ run_in_empty_root() {
 }
 fixed="$(printf '\aTARVEK successful.\nstatus 0')"
 
+# try_example PREFIX COMMANDS [NAME=VALUE...]: the read-me's "Trying it"
+# in a folder of its own, the program installed in PREFIX: it fixes its
+# copy of the example, and the installed example stays as it was.
+try_example() {
+    local prefix=$1 commands=$2 folder said
+    shift 2
+    folder=$(mktemp -d "$scratch/try.XXXXXX")
+    said=$(run_commands "$folder" "$commands" "$@"; echo "status $?")
+    [ "$said" = "$fixed" ] || fail "the read-me's \"Trying it\" with the program of $prefix:"$'\n'"$commands"$'\n'"$said"
+    cmp -s "$folder/plot.prn" <({ printf '\033.(IN;PU;PU;PU'; tail -c +15 examples/quattro.prn; }) ||
+        fail "the read-me's \"Trying it\" did not fix its copy of the example"
+    cmp -s "$prefix/share/doc/tarvek/examples/quattro.prn" examples/quattro.prn ||
+        fail "the read-me's \"Trying it\" changed the installed example"
+}
+
 while read -r machine qemu emulated libc pie; do
+    faults_before=$failures
     archive=$dist/tarvek-$version-$machine.tar.gz
     listed=$(tar -tzf "$archive")
     [ "$listed" = "$layout" ] || fail "holds, in place of the files alone:"$'\n'"$listed"
@@ -81,11 +105,33 @@ while read -r machine qemu emulated libc pie; do
     grep -qF glibc "$unpacked/bin/tarvek" && named=glibc
     [ "$named" = "$libc" ] || fail "its program links $named, and cmake/modules/machines.cmake says $libc"
 
-    # The install and the removal the read-me gives, into a prefix of
-    # folders that were there before: a setgid bin/ of a day long past,
-    # and share/ without doc/ and man/, which the install makes.  The
-    # kernel dates a folder that gets a new entry; tar must not date it by
-    # the archive, nor give it the archive's mode.
+    # The read-me's own commands, as written but for the prefix, in a
+    # folder that holds what its user downloaded: the archive and
+    # SHA256SUMS.  The check of the download passes there, and fails on a
+    # damaged copy.
+    readme=$doc/README
+    download=$scratch/$machine-download
+    mkdir "$download"
+    cp "$archive" "$dist/SHA256SUMS" "$download/"
+    checking=$(readme_commands "$readme" "Checking the download")
+    said=$(run_commands "$download" "$checking") ||
+        fail "the read-me's check of the download failed:"$'\n'"$checking"$'\n'"$said"
+    [ "$said" = "${archive##*/}: OK" ] || fail "the read-me's check of the download says: $said"
+    damaged=$scratch/$machine-damaged
+    mkdir "$damaged"
+    cp "$dist/SHA256SUMS" "$damaged/"
+    { cat "$archive"; echo; } >"$damaged/${archive##*/}"
+    run_commands "$damaged" "$checking" >/dev/null && fail "the read-me's check of the download passes a damaged archive"
+    # The kernel starts the installed program itself, through
+    # qemu-user-static where it is foreign, as the read-me's commands do.
+    if [ "$emulated" = 1 ]; then
+        tests/foreign_machine.sh "$qemu" "$unpacked/bin/tarvek" || fail "the kernel cannot start its program"
+    fi
+
+    # As root, into a prefix of folders that were there before: a setgid
+    # bin/ of a day long past, and share/ without doc/ and man/, which the
+    # install makes.  The kernel dates a folder that gets a new entry; tar
+    # must not date it by the archive, nor give it the archive's mode.
     prefix=$scratch/$machine-prefix
     mkdir -p "$prefix/bin" "$prefix/share"
     chmod 2775 "$prefix/bin"
@@ -95,21 +141,41 @@ while read -r machine qemu emulated libc pie; do
     for folder in . bin share; do
         mode_before[$folder]=$(stat -c %a "$prefix/$folder")
     done
-    tar -xzf "$archive" -C "$prefix"
+    in_prefix() { readme_commands "$readme" "$@" | sed "s|/usr/local|$prefix|g"; }
+    commands=$(in_prefix Installing 1)
+    said=$(run_commands "$download" "$commands") ||
+        { fail "the read-me's install failed:"$'\n'"$commands"$'\n'"$said"; continue; }
     epoch=$(stat -c %Y "$prefix/bin/tarvek")
     for folder in . bin share; do
         [ "$(stat -c %a "$prefix/$folder")" = "${mode_before[$folder]}" ] ||
             fail "unpacked into a prefix, it made the mode of $folder/ $(stat -c %a "$prefix/$folder")"
         [ "$(stat -c %Y "$prefix/$folder")" != "$epoch" ] || fail "unpacked into a prefix, it dated $folder/ by the archive"
     done
-    removal=$(sed -n '/^Removing$/,/^Trying it$/{/^    /p}' "$doc/README" | sed -e 's/^    //' \
-              -e "s|tarvek-$version-linux-x86_64.tar.gz|$archive|" -e "s|/usr/local|$prefix|g")
-    bash -euo pipefail -c "$removal" || fail "the read-me's removal failed: $removal"
+    try_example "$prefix" "$(in_prefix "Trying it")" PATH="$prefix/bin:$PATH"
+    commands=$(in_prefix Removing)
+    said=$(run_commands "$download" "$commands") || fail "the read-me's removal failed:"$'\n'"$commands"$'\n'"$said"
     # What is left: the folders that were there, and those the install
     # made that other programs share (share/doc, share/man/man1).
     left=$(cd "$prefix" && find . -printf '%p\n' | grep -vxE '\./share/(doc|man|man/man1)' | sort)
     [ "$left" = "$before" ] ||
         fail "the read-me's removal left other than the prefix's own folders:"$'\n'"$left"
+
+    # Without root, into ~/.local of a home that has none: its install as
+    # written, and the rest with ~/.local in place of /usr/local, as the
+    # read-me says.  What is left is the folders it says stay.
+    home=$scratch/$machine-home
+    mkdir "$home"
+    in_home() { readme_commands "$readme" "$@" | sed "s|/usr/local|~/.local|g"; }
+    commands=$(readme_commands "$readme" Installing 2)
+    said=$(run_commands "$download" "$commands" HOME="$home") ||
+        { fail "the read-me's install into ~/.local failed:"$'\n'"$commands"$'\n'"$said"; continue; }
+    try_example "$home/.local" "$(in_home "Trying it")" HOME="$home" PATH="$home/.local/bin:$PATH"
+    commands=$(in_home Removing)
+    said=$(run_commands "$download" "$commands" HOME="$home") ||
+        fail "the read-me's removal from ~/.local failed:"$'\n'"$commands"$'\n'"$said"
+    left=$(cd "$home" && find . | sort | tr '\n' ' ')
+    [ "$left" = ". ./.local ./.local/bin ./.local/share ./.local/share/doc ./.local/share/man ./.local/share/man/man1 " ] ||
+        fail "the read-me's removal from ~/.local left: $left"
 
     # Position independent or not, as cmake/modules/machines.cmake's PIE says.
     # Kills: a riscv64 program taken for a static PIE, as CHANGELOG.md once did.
@@ -137,7 +203,9 @@ while read -r machine qemu emulated libc pie; do
             [[ $out == *"status 132" ]] ||
                 fail "runs as an ARMv6 (arm1176), though README.md's table sends a Raspberry Pi 1 or Zero to armel: $out" ;;
     esac
-    echo "$machine: files alone, installed and removed leaving the prefix as it was, its program of ELF type $type fixing the example in an empty root"
+    if [ "$failures" = "$faults_before" ]; then
+        echo "$machine: files alone; its read-me's commands check the download, install, fix the example and remove, leaving the prefix as it was; its program of ELF type $type fixes the example in an empty root"
+    fi
 done <<<"$machines"
 
 # The Debian packages' C library, as the table says.

@@ -1,0 +1,27 @@
+# Sourced by the release's checks: the commands a plain-text read-me gives,
+# as its user copies them.
+#
+# readme_commands README SECTION [N]: the Nth block (the first unless N)
+# of the lines indented by four blanks under the heading SECTION (a line
+# underlined with -), without that indent, as a shell reads them.
+readme_commands() {
+    tr -d '\r' <"$1" | awk -v section="$2" -v wanted="${3:-1}" '
+        /^-+$/ && previous != "" { heading = previous; blocks = 0 }
+        /^    / {
+            if (!in_block) blocks++
+            in_block = 1
+            if (heading == section && blocks == wanted) print substr($0, 5)
+        }
+        !/^    / { in_block = 0 }
+        { previous = $0 }'
+}
+
+# run_commands FOLDER COMMANDS [NAME=VALUE...]: COMMANDS run by bash in
+# FOLDER as a script that stops at the first failure, with the variables
+# given set in its environment; its output on standard output.
+run_commands() {
+    local folder=$1 commands=$2
+    shift 2
+    [ -n "$commands" ] || { echo "(no commands)"; return 1; }
+    (cd "$folder" && env "$@" bash -euo pipefail -c "$commands" 2>&1)
+}
