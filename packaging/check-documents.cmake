@@ -183,8 +183,9 @@ function(made_document variable path how)
         dos_lsm(${made} ${SOURCE} ${version})
         file(READ ${made} text)
     else()
-        # The Windows read-me's words for its program's Windows.
+        # The Windows read-me's words for its program's Windows and zip.
         set(windows "64-bit")
+        set(processor PROCESSOR)
         # The RPM read-me's words for its package and machine.
         set(release ${release_rpm_release})
         set(machine linux-MACHINE)

@@ -91,7 +91,7 @@ tarvek_term(windows not_a_file " (a device: NUL, AUX, a COM port, CON in a conso
 tarvek_term(windows cannot_open " or has the read-only attribute (attrib~-r~FILE clears it)")
 tarvek_term(windows unshown_write ", or to write it through to the disk (a network drive can take a write and fail it later)")
 tarvek_term(windows close_reports "")
-tarvek_term(windows damaged_advice [=[Run tarvek again: "TARVEK successful." means the plot is fixed now.  If it says the plot is not fixable, unpack the zip again, fix its EXAMPLE.PRN and compare: fc~/b~FILE~EXAMPLE.PRN~|~more lists no offset below 0000000E when the plot has the fixed header too; anything else must be set back to ESC~.~(~IN;AP;PU;SI before tarvek can fix it.]=])
+tarvek_term(windows damaged_advice [=[Run tarvek again: "TARVEK successful." means the plot is fixed now.  If it says the plot is not fixable, "A damaged header" below says how to look at its first 14 bytes and how to put Quattro's header back.]=])
 
 tarvek_term(dos status "ERRORLEVEL")
 tarvek_term(dos system "DOS")
@@ -103,7 +103,7 @@ tarvek_term(dos not_a_file " (a device: NUL, CON, PRN, AUX, a COM port; CON neve
 tarvek_term(dos cannot_open " or has the read-only attribute (ATTRIB~-R clears it)")
 tarvek_term(dos unshown_write ", or it did not read back as written")
 tarvek_term(dos close_reports "")
-tarvek_term(dos damaged_advice [=[Run TARVEK again: "TARVEK successful." means the plot is fixed now.  If it says the plot is not fixable, its first bytes are either ESC~.~(~IN;PU;PU;PU, fixed, or must be set back to ESC~.~(~IN;AP;PU;SI before TARVEK can fix it.  In DOSBox, on a full disk of the computer it runs on, the plot keeps Quattro's header though the line is said: TARVEK cannot read it back.]=])
+tarvek_term(dos damaged_advice [=[Run TARVEK again: "TARVEK successful." means the plot is fixed now.  If it says the plot is not fixable, "A damaged header" below says how to look at its first 14 bytes and how to put Quattro's header back.  In DOSBox, on a full disk of the computer it runs on, the plot keeps Quattro's header though the line is said: TARVEK cannot read it back.]=])
 
 tarvek_term(readme status "Exit status")
 tarvek_term(readme system "the system")

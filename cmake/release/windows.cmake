@@ -14,7 +14,8 @@ function(release_windows processor)
     set(folder ${arg_WORK}/${name}-zip)
     file(MAKE_DIRECTORY ${folder})
     file(COPY ${build}/tarvek.exe DESTINATION ${folder})
-    # The read-me's words for the program's Windows (@windows@).
+    # The read-me's words for the program's Windows (@windows@); its zip's
+    # name is tarvek-VERSION-windows-@processor@.zip.
     if(processor STREQUAL "i686")
         set(windows "32-bit: Windows XP and later, 64-bit Windows too")
     else()

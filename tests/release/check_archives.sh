@@ -25,12 +25,13 @@ fail() { printf 'FAIL %s: %s\n' "$archive" "$*"; failures=$((failures + 1)); }
 posix_words=('\bsh\b' '\$' '/usr' '\broot\b' 'superuser' 'sudo' 'cmake' 'chmod'
              '\bman ' 'apt-get' '\bfind \.' 'fixes the first' 'Wine')
 windows_forbidden=("${posix_words[@]}" 'DOSBox' 'FreeDOS' '8\.3')
-dos_forbidden=("${posix_words[@]}" 'UTF-16' 'cmd\b' '"%%?f"' 'tarvek\.exe')
+# MS-DOS has no unzip: a DOS text says where the zip is unpacked.
+dos_forbidden=("${posix_words[@]}" 'UTF-16' 'cmd\b' '"%%?f"' 'tarvek\.exe' '[Uu]npack the zip\b')
 
 # Names the texts use for the user's own files or the system's, which the
 # zip does not hold.
 windows_foreign=(chart.prn plot.prn)
-dos_foreign=(CHART.PRN PLOT1.PRN PLOT2.PRN COMMAND.COM)
+dos_foreign=(CHART.PRN PLOT1.PRN PLOT2.PRN COMMAND.COM DEBUG.COM)
 
 member_list() { unzip -Z1 "$1" | grep -v '/$'; }
 
@@ -87,6 +88,17 @@ check_example() {
         fail "$example is not examples/quattro.prn"
 }
 
+# check_says NAME TEXT...: the zip's text NAME says each TEXT, word for
+# word as its line breaks fall apart.
+check_says() {
+    local name=$1 text wanted
+    shift
+    text=$(unzip -p "$zip" "$name" | tr -d '\r' | tr -s ' \n' '  ')
+    for wanted in "$@"; do
+        [[ $text == *"$wanted"* ]] || fail "$name does not say: $wanted"
+    done
+}
+
 check_holds() {
     local wanted
     for wanted in "$@"; do
@@ -128,9 +140,17 @@ check_windows_notices() {
     done
 }
 
+# What a Windows user must be told: the Path as Windows 10 and 11 edit it
+# (a list, New) and as XP and 7 do (one line), the user's own, and how to
+# take the entry out; the reservation about XP that the 32-bit zip needs.
+windows_sayings=('click New, type C:\Tools' 'add ;C:\Tools to the end of it'
+                 'needs no administrator' 'take C:\Tools out of your Path'
+                 "how XP's loader takes its manifest is not tested")
+
 check_windows() {
     foreign=("${windows_foreign[@]}")
     check_holds tarvek.exe README.txt LICENSE.txt THIRD-PARTY.txt
+    check_says README.txt "${windows_sayings[@]}"
     check_windows_notices
     check_example
     check_texts_crlf

@@ -20,6 +20,8 @@
 #   packaging/manual.cmake makes for the RPM package (compressed), the program's ELF
 #   machine is the package's architecture, and rpm -V finds each file as
 #   it was packaged;
+# - its read-me's check of the download, run as written in a folder that
+#   holds the package and SHA256SUMS, passes, and fails on a damaged copy;
 # - its program fixes a copy of the example, taken from the path its
 #   read-me gives, in that root alone: run directly or, for a machine the
 #   kernel cannot run itself, by qemu-user-static copied in (linux-armel's
@@ -58,6 +60,7 @@ from_archive='/usr/bin/tarvek bin/tarvek
 fixed="$(printf '\aTARVEK successful.\nstatus 0')"
 rpm_manual=$scratch/rpm-manual.1
 cmake -DTO="$rpm_manual" -DFOR=rpm -P packaging/manual.cmake
+. tests/release/readme_commands.sh
 
 # on_system ARCH COMMAND...: COMMAND with rpm taking this machine for an
 # ARCH system, as /etc/rpm/platform says, which is put there in a mount
@@ -175,6 +178,18 @@ while read -r machine architecture qemu emulated; do
                    "dnf remove tarvek" "rpm -e tarvek"; do
         grep -qxF "    $command" "$readme" || fail "its README does not say: $command"
     done
+    # Its check of the download, as written, in a folder that holds what
+    # its user downloaded: the package and SHA256SUMS; and a damaged copy
+    # fails it.
+    checking=$(readme_commands "$readme" "Checking the download")
+    download=$scratch/$machine-download
+    mkdir "$download"
+    cp "$file" "$dist/SHA256SUMS" "$download/"
+    said=$(run_commands "$download" "$checking") ||
+        fail "its README's check of the download failed:"$'\n'"$checking"$'\n'"$said"
+    [ "$said" = "$package: OK" ] || fail "its README's check of the download says: $said"
+    echo >>"$download/$package"
+    run_commands "$download" "$checking" >/dev/null && fail "its README's check of the download passes a damaged package"
     example=$(sed -n 's|^    cp \(/[^ ]*\) plot\.prn$|\1|p' "$readme")
     [ -n "$example" ] || fail "its README copies no installed example"
     cp "$root$example" "$root/plot.prn" || fail "its README's example $example is not installed"
