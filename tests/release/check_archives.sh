@@ -19,6 +19,12 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 version=$(cmake -P "$root/cmake/print-version.cmake")
 failures=0
 fail() { printf 'FAIL %s: %s\n' "$archive" "$*"; failures=$((failures + 1)); }
+. "$root/tests/release/readme_commands.sh"
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+# The Windows programs run under Wine, in a prefix of the check's own.
+export WINEPREFIX=$scratch/wine WINEDEBUG=-all
+wineboot -i >/dev/null 2>&1
 
 # Words and phrases that belong to POSIX systems or to the developers, as
 # extended regular expressions matched in every text of a zip.
@@ -147,10 +153,68 @@ windows_sayings=('click New, type C:\Tools' 'add ;C:\Tools to the end of it'
                  'needs no administrator' 'take C:\Tools out of your Path'
                  "how XP's loader takes its manifest is not tested")
 
+# A plot whose header a write cut short: the fixed header's first 11
+# bytes, then Quattro's last 3.
+damaged_plot() {
+    { printf '\033.(IN;PU;PU'; printf ';SI'; tail -c +15 "$root/examples/quattro.prn"; } >"$1"
+}
+
+# debug_enter PLOT LINE: what DEBUG's E command LINE (E 100 and bytes in
+# hexadecimal) does to the plot DEBUG loaded at 100h, and W writes back.
+# No DEBUG is at hand (DOSBox has none), so the bytes are put in place as
+# it puts them.
+debug_enter() {
+    local plot=$1 words
+    [ -n "$2" ] || { fail "its read-me's section \"A damaged header\" has no DEBUG E line"; return; }
+    read -ra words <<<"$2"
+    [[ ${words[0]^^} == E && ${words[1]} == 100 ]] || { fail "the read-me's DEBUG enters bytes with: $2"; return; }
+    printf "$(printf '\\x%s' "${words[@]:2}")" | dd of="$plot" conv=notrunc status=none
+}
+
+# The read-me README's section on a damaged header: DEBUG's E line puts
+# Quattro's header back on a damaged plot, CHART.PRN in a
+# folder of its own, which the zip's program then fixes, run by RUN (a
+# command that takes the folder and prints what the program said).
+check_damaged_header() {
+    local readme=$1 run=$2 folder line said
+    folder=$(mktemp -d "$scratch/damaged.XXXXXX")
+    damaged_plot "$folder/CHART.PRN"
+    line=$(readme_commands "$readme" "A damaged header" all | grep -iE '^e ' || true)
+    debug_enter "$folder/CHART.PRN" "$line"
+    cp "$folder/CHART.PRN" "$scratch/restored.prn"
+    said=$("$run" "$folder" "$readme" || true)
+    [ "$said" = $'\aTARVEK successful.' ] || fail "on a plot whose header its read-me's DEBUG put back, the program says: $said"
+    cmp -s "$folder/CHART.PRN" <({ printf '\033.(IN;PU;PU;PU'; tail -c +15 "$root/examples/quattro.prn"; }) ||
+        fail "a plot whose header its read-me's DEBUG put back is not fixed"
+    if [ "$run" = dos_fixes ]; then
+        cmp -s "$folder/CHART.BAK" "$scratch/restored.prn" || fail "its read-me's COPY /B keeps no copy of the plot"
+    fi
+}
+
+# The Windows program, under Wine, on CHART.PRN of the folder FOLDER.
+windows_fixes() {
+    (cd "$1" && wine "$program" CHART.PRN | tr -d '\r')
+}
+
+# The DOS program, in DOSBox, on CHART.PRN of the folder FOLDER, after the
+# COPY /B with which the read-me README keeps a copy, as written.
+dos_fixes() {
+    local copy
+    copy=$(readme_commands "$2" "A damaged header" 1 | grep -E '^COPY /B ' || echo REM)
+    cp "$program" "$1/TARVEK.COM"
+    (cd "$1" && HOME=$scratch SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy dosbox -noconsole \
+        -c "mount c ." -c "c:" -c "$copy" -c "TARVEK CHART.PRN > OUT.TXT" -c "exit" >/dev/null 2>&1)
+    tr -d '\r' <"$1/OUT.TXT"
+}
+
 check_windows() {
     foreign=("${windows_foreign[@]}")
     check_holds tarvek.exe README.txt LICENSE.txt THIRD-PARTY.txt
     check_says README.txt "${windows_sayings[@]}"
+    unzip -p "$zip" README.txt >"$scratch/README.txt"
+    program=$scratch/tarvek.exe
+    unzip -p "$zip" tarvek.exe >"$program"
+    check_damaged_header "$scratch/README.txt" windows_fixes
     check_windows_notices
     check_example
     check_texts_crlf
@@ -166,6 +230,10 @@ check_dos() {
         fail "holds a THIRD-PARTY text, though tarvek.com links nothing from outside src/"
     fi
     check_dos_names
+    unzip -p "$zip" DOC/TARVEK/README.TXT >"$scratch/README.TXT"
+    program=$scratch/TARVEK.COM
+    unzip -p "$zip" BIN/TARVEK.COM >"$program"
+    check_damaged_header "$scratch/README.TXT" dos_fixes
     check_lsm
     check_example
     check_texts_crlf

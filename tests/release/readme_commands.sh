@@ -1,16 +1,17 @@
 # Sourced by the release's checks: the commands a plain-text read-me gives,
 # as its user copies them.
 #
-# readme_commands README SECTION [N]: the Nth block (the first unless N)
-# of the lines indented by four blanks under the heading SECTION (a line
-# underlined with -), without that indent, as a shell reads them.
+# readme_commands README SECTION [N]: the Nth block (the first unless N;
+# every one for N all) of the lines indented by four blanks under the
+# heading SECTION (a line underlined with -), without that indent, as a
+# shell reads them.
 readme_commands() {
     tr -d '\r' <"$1" | awk -v section="$2" -v wanted="${3:-1}" '
         /^-+$/ && previous != "" { heading = previous; blocks = 0 }
         /^    / {
             if (!in_block) blocks++
             in_block = 1
-            if (heading == section && blocks == wanted) print substr($0, 5)
+            if (heading == section && (blocks == wanted || wanted == "all")) print substr($0, 5)
         }
         !/^    / { in_block = 0 }
         { previous = $0 }'
