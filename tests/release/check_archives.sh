@@ -6,7 +6,13 @@
 # Each zip must hold what its texts promise and nothing its user's system
 # cannot use: texts in CR LF, names DOS can hold, a complete FreeDOS
 # description, the example plot as the repository has it, and no command
-# or word that is false on that system.  A Windows zip holds the notices
+# or word that is false on that system.  A Windows text says how to put
+# the entry on the user's Path and take it out, on Windows 10 and 11 and
+# on XP and 7, and what is untested on XP.  The DEBUG line with which a
+# text puts Quattro's header back on a damaged plot does so, and the zip's
+# program then fixes the plot: under Wine, and in DOSBox after the text's
+# COPY /B of the plot (DOSBox has no DEBUG, so the check enters the
+# bytes as DEBUG would).  A Windows zip holds the notices
 # of the code its program links from outside src/ (THIRD-PARTY.txt, whose
 # words are others' licences, so the word lists do not apply to it); the
 # DOS program links none, and its zip has no such text.  The FreeDOS
