@@ -15,7 +15,7 @@ dist=$(cd "${1:?usage: check_sums.sh DIST}" && pwd)
 (cd "$dist" && sha256sum -c SHA256SUMS)
 cd "$(dirname "$0")/../.."
 . tests/release/readme_commands.sh
-version=$(cmake -P cmake/version.cmake)
+version=$(cmake -P cmake/print-version.cmake)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 failures=0
