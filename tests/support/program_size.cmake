@@ -2,7 +2,7 @@
 # given, or when OBJDUMP shows it importing a DLL not in IMPORTS (names
 # separated by commas).
 #
-#   cmake -DPROGRAM=tarvek.com -DLIMIT=1024 -P tests/program_size.cmake
+#   cmake -DPROGRAM=tarvek.com -DLIMIT=1024 -P tests/support/program_size.cmake
 cmake_minimum_required(VERSION 3.20)
 set(measured ${PROGRAM})
 if(STRIP)

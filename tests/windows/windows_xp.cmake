@@ -3,7 +3,7 @@
 # imports only functions that XP's KERNEL32.DLL and msvcrt.dll export,
 # by name.  What XP's loader makes of the manifest is not shown here.
 #
-#   cmake -DPROGRAM=tarvek.exe -DOBJDUMP=i686-w64-mingw32-objdump -P tests/windows_xp.cmake
+#   cmake -DPROGRAM=tarvek.exe -DOBJDUMP=i686-w64-mingw32-objdump -P tests/windows/windows_xp.cmake
 cmake_minimum_required(VERSION 3.20)
 
 # Each function here is one the program or its C runtime's start-up code

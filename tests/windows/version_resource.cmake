@@ -4,7 +4,7 @@
 # licence.
 #
 #   cmake -DPROGRAM=tarvek.exe -DWINDRES=x86_64-w64-mingw32-windres
-#         -DVERSION=1.0 -DDESCRIPTION="..." -P tests/version_resource.cmake
+#         -DVERSION=1.0 -DDESCRIPTION="..." -P tests/windows/version_resource.cmake
 cmake_minimum_required(VERSION 3.20)
 execute_process(COMMAND ${WINDRES} -i ${PROGRAM} -O rc OUTPUT_VARIABLE resources
                 RESULT_VARIABLE failed)

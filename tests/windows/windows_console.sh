@@ -6,7 +6,7 @@
 # (Wine draws the text with cursor movements, so the bytes tell nothing),
 # by the exit status, and by the plot afterwards.
 #
-#   WINE=wine tests/windows_console.sh build-windows-x86_64/tarvek.exe
+#   WINE=wine tests/windows/windows_console.sh build-windows-x86_64/tarvek.exe
 #
 # Exits 77, saying why, where tmux is missing.
 set -uo pipefail
@@ -14,9 +14,9 @@ set -uo pipefail
 program=$(realpath "$1")
 here=$(dirname "$(realpath "$0")")
 # shellcheck source=tests/support/expected.sh
-. "$here/support/expected.sh"
+. "$here/../support/expected.sh"
 # shellcheck source=tests/support/tools.sh
-. "$here/support/tools.sh"
+. "$here/../support/tools.sh"
 need_tool tmux
 
 work=$(mktemp -d)
