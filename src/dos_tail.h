@@ -1,7 +1,7 @@
 // The command tail of a DOS program, split into its first argument: the
 // DOS layer's (os_dos.cpp), in a header of its own so that the host's
 // compiler builds the same code for its test under AddressSanitizer
-// (tests/dos_tail_test.cpp).  Nothing here needs a C library.
+// (tests/program/dos_tail_test.cpp).  Nothing here needs a C library.
 #pragma once
 
 namespace dos_tail {
