@@ -27,6 +27,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using table::operator<<;
+
 const std::string plot = quattro + plot_body;
 
 bool opens_for_update(const fs::path& file)
@@ -44,7 +46,7 @@ void make_read_only(const fs::path& file)
                     fs::perm_options::remove);
 }
 
-TEST(SpecialFiles, ReadOnlyFileIsRefusedAndLeftAlone)
+TEST(Access, ReadOnlyFileIsRefusedAndLeftAlone)
 {
     // Root passes every permission check: then the program has to run as
     // an unprivileged user, from a copy it can reach wherever the build is.
@@ -93,8 +95,6 @@ struct holder {
     bool fixed;  // whether the program can fix the plot meanwhile
 };
 
-void PrintTo(const holder& h, std::ostream* os) { *os << h.title; }
-
 class HeldOpen : public testing::TestWithParam<holder> {};
 
 // Kills: win/open-shares-no-reading, win/open-shares-no-writing,
@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
                     holder{"ReaderAndWriter", reads | writes, read_and_write, true},
                     // The holder's own terms: nobody else may write meanwhile.
                     holder{"ReaderWhoSharesOnlyReading", reads, FILE_SHARE_READ, false}),
-    [](const auto& test) { return std::string(test.param.title); });
+    table::by_title());
 
 #else
 #ifdef F_SETLEASE
@@ -196,7 +196,7 @@ private:
     int refusal_ = 0;
 };
 
-TEST(SpecialFiles, LeasedPlotIsWaitedForAndFixed)
+TEST(Access, LeasedPlotIsWaitedForAndFixed)
 {
     {
         scratch_dir probe;

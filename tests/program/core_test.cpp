@@ -8,8 +8,11 @@
 
 #include "fixtures.h"
 #include "memory_os.h"
+#include "table.h"
 
 namespace {
+
+using table::operator<<;
 
 const std::string plot = quattro + plot_body;
 
@@ -22,8 +25,6 @@ struct core_case {
     std::string bytes_after;
     std::string calls;  // on the open plot, in order
 };
-
-void PrintTo(const core_case& c, std::ostream* os) { *os << c.title; }
 
 memory_state& fresh_system(const std::string& bytes)
 {
@@ -219,7 +220,7 @@ const core_case cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, Core, testing::ValuesIn(cases),
-                         [](const auto& test) { return std::string(test.param.title); });
+                         table::by_title());
 
 TEST(Core, NoNameShowsTheUsageAndOpensNothing)
 {

@@ -24,6 +24,8 @@
 
 namespace {
 
+using table::operator<<;
+
 #ifdef _WIN32
 // A named pipe is no file: it is rejected, and nothing is read from it or
 // written to it, whether the program may write to it or only read.
@@ -31,8 +33,6 @@ struct pipe_case {
     const char* title;
     DWORD access;  // the pipe's own end
 };
-
-void PrintTo(const pipe_case& c, std::ostream* os) { *os << c.title; }
 
 class NamedPipe : public testing::TestWithParam<pipe_case> {};
 
@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(pipe_case{"BothWays", PIPE_ACCESS_DUPLEX},
                     // The program's end opens for reading only.
                     pipe_case{"OnlyToTheProgram", PIPE_ACCESS_OUTBOUND}),
-    [](const auto& test) { return std::string(test.param.title); });
+    table::by_title());
 
 #else
 namespace fs = std::filesystem;
@@ -76,8 +76,6 @@ struct not_a_file {
     const char* shell;  // makes $0 ./thing, then starts the program on it
     std::string left;    // what the thing still holds afterwards
 };
-
-void PrintTo(const not_a_file& c, std::ostream* os) { *os << c.title; }
 
 class NotAFile : public testing::TestWithParam<not_a_file> {};
 
@@ -109,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
         not_a_file{"PipeOnStandardInput", "printf 'IN;' | exec \"$0\" /dev/stdin",
                    not_fixable("/dev/stdin")},
         not_a_file{"Directory", "mkdir d; exec \"$0\" d", open_failed("d")}),
-    [](const auto& test) { return std::string(test.param.title); });
+    table::by_title());
 
 // Kernel files look regular to fstat, but a write to one replaces a
 // setting and drops whatever followed: they are rejected unread.  Here the
@@ -155,8 +153,7 @@ void expect_pseudo_file_not_read(std::initializer_list<const char*> candidates)
     scratch_dir scratch;
     const std::string log = (scratch / "strace.log").string();
     const child_result result = run_child(
-        {strace, "-qq", "-o", log, "-P", setting, "-E", "ASAN_OPTIONS=detect_leaks=0",
-         tarvek_program().string(), setting},
+        under_strace(strace, log, {"-P", setting}, {tarvek_program().string(), setting}),
         scratch.path());
     EXPECT_EQ(result.out, not_fixable(setting));
     EXPECT_EQ(result.status, 1);
@@ -191,8 +188,6 @@ struct pseudo_file_system {
     unsigned long magic;
 };
 
-void PrintTo(const pseudo_file_system& f, std::ostream* os) { *os << f.title; }
-
 // fstatfs(fd, buffer) or fstatfs64(fd, size, buffer), each poked alike.
 std::vector<std::string> poking_fstatfs(const std::string& bytes)
 {
@@ -211,13 +206,12 @@ std::string probed_f_type(const std::string& strace)
 {
     scratch_dir probe;
     write_file(probe / "plot.prn", plot);
-    std::vector<std::string> argv = {strace, "-qq", "-X", "raw", "-o", "calls.log", "-P",
-                                     "plot.prn", "-e", "trace=fstatfs,?fstatfs64"};
+    std::vector<std::string> options = {"-X", "raw", "-P", "plot.prn", "-e",
+                                        "trace=fstatfs,?fstatfs64"};
     const std::vector<std::string> poke = poking_fstatfs("01020304");
-    argv.insert(argv.end(), poke.begin(), poke.end());
-    argv.insert(argv.end(), {"-E", "ASAN_OPTIONS=detect_leaks=0", tarvek_program().string(),
-                             "plot.prn"});
-    run_child(argv, probe.path());
+    options.insert(options.end(), poke.begin(), poke.end());
+    run_child(under_strace(strace, "calls.log", options, {tarvek_program().string(), "plot.prn"}),
+              probe.path());
     return f_type_in(read_file(probe / "calls.log"));
 }
 
@@ -256,12 +250,10 @@ TEST_P(PseudoFileSystem, IsRejectedUnreadAndUnwritten)
     const process_case c = {f.title, {{"plot.prn", plot}}, {}, {"plot.prn"},
                             not_fixable("plot.prn"), 1, {}};
     check_case(c, [&](const scratch_dir& scratch) {
-        std::vector<std::string> argv = {strace, "-qq", "-X", "raw", "-o", log.string(), "-P",
-                                         (scratch / "plot.prn").string()};
+        std::vector<std::string> options = {"-X", "raw", "-P", (scratch / "plot.prn").string()};
         const std::vector<std::string> poke = poking_fstatfs(bytes);
-        argv.insert(argv.end(), poke.begin(), poke.end());
-        argv.insert(argv.end(), {"-E", "ASAN_OPTIONS=detect_leaks=0", tarvek_program().string()});
-        return argv;
+        options.insert(options.end(), poke.begin(), poke.end());
+        return under_strace(strace, log.string(), options, {tarvek_program().string()});
     });
     const std::string trace = read_file(log);
     fs::remove(log);
@@ -286,9 +278,9 @@ INSTANTIATE_TEST_SUITE_P(
                     pseudo_file_system{"Cgroup2", 0x63677270},
                     pseudo_file_system{"Efivarfs", 0xde5e81e4},
                     pseudo_file_system{"Bpf", 0xcafe4a11}),
-    [](const auto& test) { return std::string(test.param.title); });
+    table::by_title());
 
-TEST(SpecialFiles, TerminalIsRejectedWithoutWaitingForTyping)
+TEST(Terminal, IsRejectedWithoutWaitingForTyping)
 {
     const int master = posix_openpt(O_RDWR | O_NOCTTY);
     ASSERT_GE(master, 0);

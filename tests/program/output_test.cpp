@@ -17,6 +17,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using table::operator<<;
+
 #ifdef _WIN32
 
 // The longest name any command line holds, in letters of three bytes of
@@ -135,8 +137,6 @@ struct unwritable_output {
 #endif
 };
 
-void PrintTo(const unwritable_output& c, std::ostream* os) { *os << c.title; }
-
 #ifdef _WIN32
 launcher launch_with(const unwritable_output&) { return run_directly; }
 runner run_with(const unwritable_output& way)
@@ -221,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
                     unwritable_output{"BrokenPipe", pipe_without_reader},
                     unwritable_output{"OpenForReading", null_device_for_reading},
                     unwritable_output{"PipeThatNeverWaits", pipe_that_never_waits}),
-    [](const auto& test) { return std::string(test.param.title); });
+    table::by_title());
 #else
 INSTANTIATE_TEST_SUITE_P(
     Ways, UnwritableOutput,
@@ -238,9 +238,9 @@ INSTANTIATE_TEST_SUITE_P(
         unwritable_output{"FileSizeLimit",
                           "out=$(mktemp); head -c 2048 /dev/zero >\"$out\"; ulimit -f 1; "
                           "\"$0\" \"$@\" >>\"$out\"; status=$?; rm -f \"$out\"; exit $status"}),
-    [](const auto& test) { return std::string(test.param.title); });
+    table::by_title());
 
-TEST(SpecialFiles, ClosedOutputNeverLetsAMessageIntoThePlot)
+TEST(ClosedOutput, NeverLetsAMessageIntoThePlot)
 {
     // The plot would be opened as descriptor 1; a rejection message longer
     // than stdio's buffer, made so by a long name, would then be written

@@ -15,6 +15,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using table::operator<<;
+
 class Run : public testing::TestWithParam<process_case> {};
 
 TEST_P(Run, SaysAndLeavesWhatItShould) { check_case(GetParam()); }
@@ -138,7 +140,7 @@ const process_case cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, Run, testing::ValuesIn(cases),
-                         [](const auto& test) { return std::string(test.param.title); });
+                         table::by_title());
 
 TEST(Run, SecondRunRejectsTheFixedFile)
 {
@@ -168,8 +170,6 @@ struct large_plot {
     const char* title;
     std::uintmax_t size;
 };
-
-void PrintTo(const large_plot& p, std::ostream* os) { *os << p.title; }
 
 class LargePlot : public testing::TestWithParam<large_plot> {};
 
@@ -215,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(large_plot{"FourGibibytes", four_gibibytes},
                     large_plot{"ThirteenBytesPastFourGibibytes", four_gibibytes + 13},
                     large_plot{"FiveGibibytesAndThree", (std::uintmax_t{5} << 30) + 3}),
-    [](const auto& test) { return std::string(test.param.title); });
+    table::by_title());
 
 
 }  // namespace

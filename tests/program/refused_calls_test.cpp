@@ -13,6 +13,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using table::operator<<;
+
 const std::string plot = quattro + plot_body;
 
 // strace makes one system call on the plot fail for real, as a failing
@@ -23,8 +25,6 @@ struct injected_failure {
     bool header_landed;              // the close fails after the write has reached it
     std::string (*message)(const std::string&);
 };
-
-void PrintTo(const injected_failure& f, std::ostream* os) { *os << f.title; }
 
 std::string joined(const std::vector<std::string>& calls)
 {
@@ -58,13 +58,11 @@ TEST_P(InjectedFailure, IsReportedAndNeverCalledSuccess)
         c.changed = {{"plot.prn", fixed + plot_body}};
 
     check_case(c, [&](const scratch_dir& scratch) -> std::vector<std::string> {
-        // LeakSanitizer cannot run under ptrace; the rest of a sanitized
-        // build's checks still do.
-        return {strace, "-E", "ASAN_OPTIONS=detect_leaks=0", "-o", log.string(), "-P",
-                (scratch / "plot.prn").string(),
-                "-e", "trace=" + joined(failure.calls),
-                "-e", "inject=" + joined(failure.calls) + ":error=EIO",
-                tarvek_program().string()};
+        return under_strace(strace, log.string(),
+                            {"-P", (scratch / "plot.prn").string(),
+                             "-e", "trace=" + joined(failure.calls),
+                             "-e", "inject=" + joined(failure.calls) + ":error=EIO"},
+                            {tarvek_program().string()});
     });
 
     // The call was made, failed, and was not tried again behind our back.
@@ -88,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
         injected_failure{"Write", {"pwrite64"}, false, write_failed},
         // Nothing can be put back after the close.
         injected_failure{"Close", {"close"}, true, header_damaged}),
-    [](const auto& test) { return std::string(test.param.title); });
+    table::by_title());
 
 
 // No descriptor above 2 is free (strace says so for the move): the plot,
@@ -102,9 +100,11 @@ TEST(Descriptors, NoneFreeAboveTheStandardOnesRefusesThePlot)
     const process_case c = {"NoneFree", {{"plot.prn", plot}}, {}, {"plot.prn"},
                             open_failed("plot.prn"), 1, {}};
     check_case(c, [&](const scratch_dir& scratch) -> std::vector<std::string> {
-        return {strace, "-qq", "-o", "/dev/null", "-E", "ASAN_OPTIONS=detect_leaks=0", "-P",
-                (scratch / "plot.prn").string(), "-e", "inject=fcntl,?fcntl64:error=EMFILE",
-                "/bin/sh", "-c", "exec \"$0\" \"$@\" <&- 2>&-", tarvek_program().string()};
+        return under_strace(strace, "/dev/null",
+                            {"-P", (scratch / "plot.prn").string(),
+                             "-e", "inject=fcntl,?fcntl64:error=EMFILE"},
+                            {"/bin/sh", "-c", "exec \"$0\" \"$@\" <&- 2>&-",
+                             tarvek_program().string()});
     });
 }
 
@@ -145,8 +145,6 @@ struct unconfirmed_restore {
     std::string left;      // the plot afterwards
 };
 
-void PrintTo(const unconfirmed_restore& r, std::ostream* os) { *os << r.title; }
-
 class UnconfirmedRestore : public testing::TestWithParam<unconfirmed_restore> {};
 
 TEST_P(UnconfirmedRestore, SaysTheHeaderMayBeDamaged)
@@ -158,10 +156,10 @@ TEST_P(UnconfirmedRestore, SaysTheHeaderMayBeDamaged)
     const process_case c = {r.title, {{"plot.prn", plot}}, {}, {"plot.prn"},
                             header_damaged("plot.prn"), 1, {{"plot.prn", r.left}}};
     check_case(c, [&](const scratch_dir& scratch) -> std::vector<std::string> {
-        return {strace, "-E", "ASAN_OPTIONS=detect_leaks=0", "-o", log.string(), "-P",
-                (scratch / "plot.prn").string(), "-e", "trace=pwrite64,close",
-                "-e", std::string("inject=") + r.injected,
-                prlimit, "--fsize=7", tarvek_program().string()};
+        return under_strace(strace, log.string(),
+                            {"-P", (scratch / "plot.prn").string(), "-e", "trace=pwrite64,close",
+                             "-e", std::string("inject=") + r.injected},
+                            {prlimit, "--fsize=7", tarvek_program().string()});
     });
     const std::string trace = read_file(log);
     fs::remove(log);
@@ -177,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
         unconfirmed_restore{"RestoreRefused", "pwrite64:error=EFBIG:when=3",
                             fixed.substr(0, 7) + plot.substr(7)},
         unconfirmed_restore{"CloseFailsAfterTheRestore", "close:error=EIO", plot}),
-    [](const auto& test) { return std::string(test.param.title); });
+    table::by_title());
 
 
 }  // namespace

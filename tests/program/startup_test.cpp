@@ -75,9 +75,7 @@ TEST(Startup, AFixMakesAtMostEightSystemCallsMoreThanTrue)
     write_file(scratch / "plot.prn", quattro + plot_body);
     const auto count_calls = [&](const std::vector<std::string>& command) {
         const fs::path log = scratch / "calls.log";
-        std::vector<std::string> argv = {strace, "-qq", "-o", log.string()};
-        argv.insert(argv.end(), command.begin(), command.end());
-        run_child(argv, scratch.path());
+        run_child(under_strace(strace, log.string(), {}, command), scratch.path());
         return parse_strace_log(read_file(log)).size();
     };
     const std::size_t floor = count_calls({true_program});
@@ -121,9 +119,9 @@ TEST(Startup, TheStaticProgramMakesTheCallsOfItsStartAndTheJobAlone)
         // The shell closes the descriptor and starts the program in its
         // place: the program's calls are those from the last execve on.
         const child_result result =
-            run_child({strace, "-qq", "-o", log.string(), "/bin/sh", "-c",
-                       std::string("exec \"$0\" plot.prn ") + c.closing,
-                       tarvek_program().string()},
+            run_child(under_strace(strace, log.string(), {},
+                                   {"/bin/sh", "-c", std::string("exec \"$0\" plot.prn ") + c.closing,
+                                    tarvek_program().string()}),
                       scratch.path());
         EXPECT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(read_file(scratch / "plot.prn"), fixed + plot_body);

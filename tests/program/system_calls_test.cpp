@@ -2,11 +2,15 @@
 // the descriptor the plot gets, every call made on the plot and the one
 // write of the message, for a fix and for each kind of rejection, with the
 // standard descriptors open or closed (standard input also with errno left
-// at EAGAIN, a lease's refusal), and for an open refused for good;
+// at EAGAIN, a lease's refusal), and for an open refused for good; the
+// cost promise, on a plot of a mebibyte too: 14 bytes read and written at
+// offset 0, and after the close nothing but the message and the exit,
+// whatever the name's length;
 // and the layer's loops, met with the interrupted, empty and short calls
 // that strace makes up, also with errno left at EINTR by an earlier call.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <sstream>
@@ -20,6 +24,8 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+using table::operator<<;
 
 const std::string plot = quattro + plot_body;
 
@@ -130,19 +136,26 @@ struct plot_kind_case {
     const char* calls;
     int status;
     bool fixed;
+    // Run once more on the plot followed by a mebibyte: the same calls,
+    // whatever its size.
+    bool also_a_mebibyte = false;
+    // Each read and write on the plot, as count_offset_result gives it,
+    // and the close returning 0; or nothing, where not held.
+    const char* moved = nullptr;
+    // The whole run's calls after the plot's close; or nothing, where not
+    // held.
+    const char* after_the_close = nullptr;
 };
-
-void PrintTo(const plot_kind_case& c, std::ostream* os) { *os << c.title; }
 
 std::string success(const std::string&) { return success_message; }
 
 const plot_kind_case plot_kinds[] = {
     {"Fix", "printf '\\033.(IN;AP;PU;SI;PA1;' >plot", success,
-     "open fstat fstatfs pread pwrite close", 0, true},
+     "open fstat fstatfs pread pwrite close", 0, true, true, "14@0=14 14@0=14", "write exit_group"},
     {"AlreadyFixed", "printf '\\033.(IN;PU;PU;PU;PA1;' >plot", not_fixable,
-     "open fstat fstatfs pread close", 1, false},
+     "open fstat fstatfs pread close", 1, false, true, "14@0=14", "write exit_group"},
     {"DiffersAtTheLastByte", "printf '\\033.(IN;AP;PU;SJ;PA1;' >plot", not_fixable,
-     "open fstat fstatfs pread close", 1, false},
+     "open fstat fstatfs pread close", 1, false, true, "14@0=14", "write exit_group"},
     {"OneByteShort", "printf '\\033.(IN;AP;PU;S' >plot", not_fixable, "open fstat close", 1, false},
     {"Empty", ": >plot", not_fixable, "open fstat close", 1, false},
     {"Fifo", "mkfifo plot", not_fixable, "open fstat close", 1, false},
@@ -197,13 +210,13 @@ child_result traced_shell(const std::string& strace, const closed_descriptors& c
                           const std::string& name, const fs::path& log,
                           const std::vector<std::string>& injects)
 {
-    std::vector<std::string> argv = {strace, "-qq", "-xx", "-s", "65536", "-o", log.string(),
-                                     "-E", "ASAN_OPTIONS=detect_leaks=0"};
-    argv.insert(argv.end(), injects.begin(), injects.end());
-    argv.insert(argv.end(), {"/bin/sh", "-c",
-                             std::string("exec \"$0\" \"$@\" ") + closing.redirections,
-                             tarvek_program().string(), name});
-    return run_child(argv, log.parent_path());
+    std::vector<std::string> options = {"-xx", "-s", "65536"};
+    options.insert(options.end(), injects.begin(), injects.end());
+    return run_child(under_strace(strace, log.string(), options,
+                                  {"/bin/sh", "-c",
+                                   std::string("exec \"$0\" \"$@\" ") + closing.redirections,
+                                   tarvek_program().string(), name}),
+                     log.parent_path());
 }
 
 // The failure of the signal mask the closing asks for, placed by a run on
@@ -230,16 +243,30 @@ std::vector<std::string> stale_errno_injection(const std::string& strace,
                       ":when=" + std::to_string(ordinal(calls, mask))};
 }
 
-// One run of the program on a plot of the kind, with the descriptors closed.
-void expect_the_jobs_calls_alone(const std::string& strace, const plot_kind_case& kind,
-                                 const closed_descriptors& closing)
+std::string count_offset_result(const system_call& call);
+
+// The plot, followed by at least that many bytes of plot.
+void pad(const fs::path& file, std::size_t padding)
 {
-    SCOPED_TRACE(closing.title);
+    std::string body;
+    while (body.size() < padding)
+        body += "PA1000,1000;PD2000,1000,2000,2000;PU;\r\n";
+    write_file(file, read_file(file) + body);
+}
+
+// One run of the program on a plot of the kind, padded as asked, with the
+// descriptors closed.
+void expect_the_jobs_calls_alone(const std::string& strace, const plot_kind_case& kind,
+                                 const closed_descriptors& closing, std::size_t padding)
+{
+    SCOPED_TRACE(std::string(closing.title) + (padding > 0 ? ", a mebibyte more" : ""));
     scratch_dir scratch;
     const child_result made = run_child({"/bin/sh", "-c", kind.make}, scratch.path());
     ASSERT_EQ(made.status, 0) << made.err;
     const std::string name = (scratch / "plot").string();
     const bool regular = fs::is_regular_file(fs::symlink_status(scratch / "plot"));
+    if (padding > 0)
+        pad(scratch / "plot", padding);
     const std::string before = regular ? read_file(scratch / "plot") : "";
 
     // The program's calls are those after the last execve.
@@ -281,6 +308,32 @@ void expect_the_jobs_calls_alone(const std::string& strace, const plot_kind_case
     if (open.result >= 0) {
         EXPECT_GT(view.descriptor, 2) << "the plot is used through a standard descriptor";
     }
+    if (kind.moved != nullptr) {
+        std::string moved;
+        for (const std::size_t i : used) {
+            const std::string plain = plain_call_name(calls[i].name);
+            if (plain == "pread" || plain == "pwrite")
+                moved += (moved.empty() ? "" : " ") + count_offset_result(calls[i]);
+        }
+        EXPECT_EQ(moved, kind.moved);
+        EXPECT_EQ(calls[used.back()].result, 0) << "the close";
+    }
+#ifndef TARVEK_SANITIZE
+    // A sanitized build makes calls of its own at the end.
+    if (kind.after_the_close != nullptr) {
+        std::vector<system_call> after(calls.begin() + static_cast<long>(view.on_plot.back()) + 1,
+                                       calls.end());
+        // Under qemu-user, strace traces the emulator, whose own heap may
+        // grow as it translates the last of the program: a brk the program
+        // cannot make on the host, since the emulator keeps the guest's to
+        // itself.
+        if (program_is_emulated)
+            after.erase(std::remove_if(after.begin(), after.end(),
+                                       [](const system_call& call) { return call.name == "brk"; }),
+                        after.end());
+        EXPECT_EQ(names_of(after), kind.after_the_close);
+    }
+#endif
 
     // One write of the whole message, once the plot is closed or refused.
     ASSERT_EQ(view.messages.size(), 1u) << names_of(calls);
@@ -306,12 +359,14 @@ TEST_P(SystemCalls, OnThePlotAndTheOutputAreTheJobsAlone)
         // failure strace makes of its own call never reaches the program.
         if (closing.stale_errno != nullptr && program_is_emulated)
             continue;
-        expect_the_jobs_calls_alone(strace, GetParam(), closing);
+        expect_the_jobs_calls_alone(strace, GetParam(), closing, 0);
+        if (GetParam().also_a_mebibyte)
+            expect_the_jobs_calls_alone(strace, GetParam(), closing, std::size_t{1} << 20);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKind, SystemCalls, testing::ValuesIn(plot_kinds),
-                         [](const auto& test) { return std::string(test.param.title); });
+                         table::by_title());
 
 // An open refused for good (here EACCES, which is above EAGAIN, a lease's
 // refusal) is the one call on the plot: no second look at the name, no
@@ -323,11 +378,10 @@ INSTANTIATE_TEST_SUITE_P(EveryKind, SystemCalls, testing::ValuesIn(plot_kinds),
 TEST(RefusedOpen, IsTheOnlyCallBeforeTheMessage)
 {
     TOOL_OR_SKIP(strace, "strace");
-    std::vector<std::string> argv = {strace, "-qq", "-o", "calls.log", "-E",
-                                     "ASAN_OPTIONS=detect_leaks=0"};
+    std::vector<std::string> as_nobody;
     if (geteuid() == 0) {
         TOOL_OR_SKIP(setpriv, "setpriv");
-        argv.insert(argv.end(), {setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"});
+        as_nobody = {setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"};
     }
     scratch_dir scratch;
     write_file(scratch / "plot.prn", plot);
@@ -335,8 +389,9 @@ TEST(RefusedOpen, IsTheOnlyCallBeforeTheMessage)
                     fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     // A copy the user nobody can reach, wherever the build is.
     fs::copy_file(tarvek_program(), scratch / ".tarvek");
-    argv.insert(argv.end(), {(scratch / ".tarvek").string(), "plot.prn"});
-    const child_result result = run_child(argv, scratch.path());
+    std::vector<std::string> command = as_nobody;
+    command.insert(command.end(), {(scratch / ".tarvek").string(), "plot.prn"});
+    const child_result result = run_child(under_strace(strace, "calls.log", {}, command), scratch.path());
     EXPECT_EQ(result.out, open_failed("plot.prn"));
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.status, 1);
@@ -353,6 +408,43 @@ TEST(RefusedOpen, IsTheOnlyCallBeforeTheMessage)
     std::vector<std::size_t> seen = view.on_plot;
     seen.insert(seen.end(), view.messages.begin(), view.messages.end());
     EXPECT_EQ(names_of(calls, seen), "open write");
+}
+
+// Whatever the name's length, up to the longest argument Linux passes
+// (MAX_ARG_STRLEN, 128 KiB with its zero byte), the message is one call
+// on standard output: a log opened with O_APPEND keeps it whole.
+TEST(MessageWrite, IsOneWhateverTheNameLength)
+{
+    TOOL_OR_SKIP(strace, "strace");
+    scratch_dir scratch;
+    write_file(scratch / "plot.prn", fixed + ";");
+    const fs::path log = scratch / "strace.log";
+    std::string path_long;  // a fixed plot, the longest name a path may be
+    while (path_long.size() + 2 + 8 < 4096)
+        path_long += "./";
+    path_long += "plot.prn";
+    std::string argument_long;  // no such file: too long a path
+    while (argument_long.size() + 2 + 11 <= 131071)
+        argument_long += "./";
+    argument_long += "missing.prn";
+    const std::pair<std::string, std::string> cases[] = {
+        {path_long, not_fixable(path_long)}, {argument_long, open_failed(argument_long)}};
+    for (const auto& [name, message] : cases) {
+        SCOPED_TRACE("a name of " + std::to_string(name.size()) + " bytes");
+        const child_result result =
+            run_child(under_strace(strace, log.string(),
+                                   {"-s", "0", "-e", "trace=write,writev,pwrite64,pwritev"},
+                                   {tarvek_program().string(), name}),
+                      scratch.path());
+        EXPECT_EQ(result.out, message);
+        EXPECT_EQ(result.status, 1);
+        std::vector<system_call> on_output;
+        for (const system_call& call : parse_strace_log(read_file(log)))
+            if (call.args.rfind("1, ", 0) == 0)
+                on_output.push_back(call);
+        ASSERT_EQ(on_output.size(), 1u) << names_of(on_output);
+        EXPECT_EQ(on_output[0].result, static_cast<long long>(message.size()));
+    }
 }
 
 // How much a read or write moved, and what it returned: "14@0=14" for 14
@@ -402,8 +494,6 @@ struct made_up_call {
     std::string last_moved; // the bytes the last of them carried
 };
 
-void PrintTo(const made_up_call& c, std::ostream* os) { *os << c.title; }
-
 class MadeUpCall : public testing::TestWithParam<made_up_call> {};
 
 // Kills: posix/read-not-retried-after-eintr, posix/read-loops-on-nothing,
@@ -425,14 +515,16 @@ TEST_P(MadeUpCall, IsMetAsTheSystemMeantIt)
     // Only the plot's calls are traced and made up, or only the writes: the
     // loader's reads are none of the program's.
     const bool message = std::string(c.call) == "write";
-    std::vector<std::string> argv = {timeout, "10", strace, "-qq", "-xx", "-s", "65536",
-                                     "-o", log.string(), "-E", "ASAN_OPTIONS=detect_leaks=0"};
+    std::vector<std::string> options = {"-xx", "-s", "65536"};
     if (message)
-        argv.insert(argv.end(), {"-e", "trace=write"});
+        options.insert(options.end(), {"-e", "trace=write"});
     else
-        argv.insert(argv.end(), {"-P", file.string()});
-    argv.insert(argv.end(), {"-e", std::string("inject=") + c.call + ":" + c.inject,
-                             tarvek_program().string(), file.string()});
+        options.insert(options.end(), {"-P", file.string()});
+    options.insert(options.end(), {"-e", std::string("inject=") + c.call + ":" + c.inject});
+    std::vector<std::string> argv = {timeout, "10"};
+    const std::vector<std::string> traced =
+        under_strace(strace, log.string(), options, {tarvek_program().string(), file.string()});
+    argv.insert(argv.end(), traced.begin(), traced.end());
     const child_result result = run_child(argv, scratch.path());
 
     EXPECT_EQ(result.status, c.status) << "124: the program did not end: " << result.err;
@@ -487,7 +579,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "14@0=-1", fixed},
         made_up_call{"MessageRefusedWithEsrch", "write", "error=ESRCH", 0, nothing, fixed_plot,
                      "20=-1", success_message}),
-    [](const auto& test) { return std::string(test.param.title); });
+    table::by_title());
 
 // A call the program lets fail, because nothing it decides hangs on it,
 // leaves errno at EINTR; a later call that moves nothing then reports the
@@ -524,8 +616,6 @@ struct stale_interruption {
     const char* calls;  // each call of its kind, as count_offset_result gives it
 };
 
-void PrintTo(const stale_interruption& c, std::ostream* os) { *os << c.title; }
-
 // The calls of that name on the plot, or the message's writes.
 std::vector<std::size_t> calls_named(const std::vector<system_call>& calls, const plot_view& view,
                                      const std::string& name)
@@ -545,11 +635,13 @@ std::vector<std::size_t> calls_named(const std::vector<system_call>& calls, cons
 std::vector<std::string> traced_run(const std::string& strace, const stale_interruption& c,
                                     const fs::path& log, const std::vector<std::string>& injects)
 {
-    std::vector<std::string> argv = {
-        "/bin/sh", "-c", std::string("exec \"$0\" \"$@\" ") + c.interrupted->redirections, strace,
-        "-qq", "-xx", "-s", "65536", "-o", log.string(), "-E", "ASAN_OPTIONS=detect_leaks=0"};
-    argv.insert(argv.end(), injects.begin(), injects.end());
-    argv.push_back(tarvek_program().string());
+    std::vector<std::string> options = {"-xx", "-s", "65536"};
+    options.insert(options.end(), injects.begin(), injects.end());
+    std::vector<std::string> argv = {"/bin/sh", "-c",
+                                     std::string("exec \"$0\" \"$@\" ") + c.interrupted->redirections};
+    const std::vector<std::string> traced =
+        under_strace(strace, log.string(), options, {tarvek_program().string()});
+    argv.insert(argv.end(), traced.begin(), traced.end());
     return argv;
 }
 
@@ -631,6 +723,6 @@ INSTANTIATE_TEST_SUITE_P(
                            plot, "14@0=0"},
         stale_interruption{"CloseThenMessageTakesNothing", &low_close, "write", 0, nothing,
                            fixed_plot, "20=0"}),
-    [](const auto& test) { return std::string(test.param.title); });
+    table::by_title());
 
 }  // namespace

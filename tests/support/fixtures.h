@@ -7,44 +7,31 @@
 
 using namespace std::string_literals;
 
-// The 14 bytes Quattro writes, and what the program turns them into.
-inline const std::string quattro = "\x1b.(IN;AP;PU;SI"s;
-inline const std::string fixed = "\x1b.(IN;PU;PU;PU"s;
+// The headers, the plot body and the messages, as expected.def gives them
+// to the C++ and the shell tests alike.
+namespace expected {
+// NOLINTNEXTLINE(cppcoreguidelines-macro-usage,bugprone-macro-parentheses): expected.def is a list of lines
+#define BYTES(name, bytes) inline const std::string name(bytes, sizeof(bytes) - 1);
+// NOLINTNEXTLINE(cppcoreguidelines-macro-usage,bugprone-macro-parentheses): likewise
+#define MESSAGE(name, before, after) \
+    inline std::string name(const std::string& plot) { return before + plot + after; }
+#include "expected.def"
+#undef BYTES
+#undef MESSAGE
+}  // namespace expected
 
-// A plot body with everything a binary-mode open must pass untouched: CR
-// LF and lone LF line ends, the DOS end-of-file byte 26, NUL, bytes above
-// 127 and a second copy of the Quattro header, which is not a header.
-inline const std::string plot_body =
-    ";SP1;PA1000,1000;\r\nPD3000,1000,3000,3000;\nLBbox\x03;\x1a\0\xff\x80"s + quattro +
-    "\r\nPU;SP0;\x1a"s;
-
+inline const std::string& quattro = expected::quattro;
+inline const std::string& fixed = expected::fixed;
+inline const std::string& plot_body = expected::body;
 // Messages with \n line ends; on_console() gives the bytes the console
 // receives on this platform.
-inline const std::string usage_message =
-    "\a\nTARVEK v1.0 makes a Quattro HPGL plot file compatible with Corvantaris\n"
-    "Syntax:  TARVEK filename.ext\n";
-inline const std::string success_message = "\aTARVEK successful.\n";
-inline std::string open_failed(const std::string& name)
-{
-    return "\nUnable to open " + name + "\a\n";
-}
-inline std::string not_fixable(const std::string& name)
-{
-    return "\a\n" + name + " is not a 'fixable' plot file, or it's already been fixed.\n";
-}
-inline std::string read_failed(const std::string& name)
-{
-    return "\nUnable to read " + name + "\a\n";
-}
-inline std::string write_failed(const std::string& name)
-{
-    return "\nUnable to write " + name + "\a\n";
-}
-inline std::string header_damaged(const std::string& name)
-{
-    return write_failed(name) +
-           "Its header may now be damaged: it should be ESC followed by .(IN;AP;PU;SI\n";
-}
+inline const std::string& usage_message = expected::usage;
+inline const std::string& success_message = expected::success;
+using expected::not_fixable;
+using expected::open_failed;
+using expected::read_failed;
+using expected::write_failed;
+inline std::string header_damaged(const std::string& name) { return expected::damaged(name); }
 
 std::string on_console(const std::string& text);
 

@@ -9,6 +9,7 @@
 
 #include "child_process.h"
 #include "fixtures.h"
+#include "table.h"
 #include "tools.h"
 
 struct plot_file {
@@ -26,7 +27,7 @@ struct process_case {
     std::vector<plot_file> changed;  // every other file must stay as it was
 };
 
-inline void PrintTo(const process_case& c, std::ostream* os) { *os << c.title; }
+using table::operator<<;
 
 // Called once the files are made: may change them, and returns the command
 // that starts the program, with anything in front of it.

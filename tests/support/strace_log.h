@@ -1,4 +1,5 @@
-// What strace -o wrote: one system call a line, name(args) = result.
+// A program run under strace, and what strace -o wrote: one system call a
+// line, name(args) = result.
 #pragma once
 
 #include <cstdlib>
@@ -7,6 +8,19 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+// strace's command line: quiet, its log in LOG, the sanitizer's leak check
+// off in the program it starts (its report would make calls of its own),
+// then the options given and the command.
+inline std::vector<std::string> under_strace(const std::string& strace, const std::string& log,
+                                             const std::vector<std::string>& options,
+                                             const std::vector<std::string>& command)
+{
+    std::vector<std::string> argv = {strace, "-qq", "-o", log, "-E", "ASAN_OPTIONS=detect_leaks=0"};
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.insert(argv.end(), command.begin(), command.end());
+    return argv;
+}
 
 struct system_call {
     std::string name;
