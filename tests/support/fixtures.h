@@ -10,11 +10,11 @@ using namespace std::string_literals;
 // The headers, the plot body and the messages, as expected.def gives them
 // to the C++ and the shell tests alike.
 namespace expected {
-// NOLINTNEXTLINE(cppcoreguidelines-macro-usage,bugprone-macro-parentheses): expected.def is a list of lines
-#define BYTES(name, bytes) inline const std::string name(bytes, sizeof(bytes) - 1);
-// NOLINTNEXTLINE(cppcoreguidelines-macro-usage,bugprone-macro-parentheses): likewise
+// NOLINTNEXTLINE(cppcoreguidelines-macro-usage): expected.def is a list of BYTES(...) lines
+#define BYTES(name, bytes) inline const std::string name((bytes), sizeof(bytes) - 1);
+// NOLINTNEXTLINE(cppcoreguidelines-macro-usage): and of MESSAGE(...) lines
 #define MESSAGE(name, before, after) \
-    inline std::string name(const std::string& plot) { return before + plot + after; }
+    inline std::string name(const std::string& plot) { return (before) + plot + (after); }
 #include "expected.def"
 #undef BYTES
 #undef MESSAGE
