@@ -125,7 +125,7 @@ while read -r machine qemu emulated libc pie; do
     # The kernel starts the installed program itself, through
     # qemu-user-static where it is foreign, as the read-me's commands do.
     if [ "$emulated" = 1 ]; then
-        tests/foreign_machine.sh "$qemu" "$unpacked/bin/tarvek" || fail "the kernel cannot start its program"
+        tests/linux/foreign_machine.sh "$qemu" "$unpacked/bin/tarvek" || fail "the kernel cannot start its program"
     fi
 
     # As root, into a prefix of folders that were there before: a setgid
