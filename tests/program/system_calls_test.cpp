@@ -324,12 +324,15 @@ void expect_the_jobs_calls_alone(const std::string& strace, const plot_kind_case
         std::vector<system_call> after(calls.begin() + static_cast<long>(view.on_plot.back()) + 1,
                                        calls.end());
         // Under qemu-user, strace traces the emulator, whose own heap may
-        // grow as it translates the last of the program: a brk the program
-        // cannot make on the host, since the emulator keeps the guest's to
-        // itself.
+        // grow as it translates the last of the program, and whose threads
+        // wake each other as it ends: a brk or a futex the program cannot
+        // make on the host, since the emulator keeps the guest's heap to
+        // itself and the program has one thread.
         if (program_is_emulated)
             after.erase(std::remove_if(after.begin(), after.end(),
-                                       [](const system_call& call) { return call.name == "brk"; }),
+                                       [](const system_call& call) {
+                                           return call.name == "brk" || call.name == "futex";
+                                       }),
                         after.end());
         EXPECT_EQ(names_of(after), kind.after_the_close);
     }
