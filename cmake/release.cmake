@@ -1,10 +1,14 @@
 # Makes every release file in dist/, the same bytes on every machine and
 # every run, from either of two places:
 #
-#   cmake -P cmake/release.cmake      (from the root of a git checkout whose
+#   cmake [-DSIGNING_KEY=FINGERPRINT] -P cmake/release.cmake
+#                                     (from the root of a git checkout whose
 #                                      tracked files are as committed, or of
 #                                      the unpacked source archive)
 #
+# With SIGNING_KEY, that key of the user's GnuPG keyring signs SHA256SUMS
+# (cmake/release/signature.cmake); without it, the release is unsigned and
+# says so.
 # Every time stamp is the commit's (SOURCE_DATE_EPOCH), archive members are
 # sorted and owned by root, and no build path reaches a binary.  The
 # source archive carries SOURCE-MANIFEST (the commit, its time and every
@@ -22,7 +26,7 @@ set(work ${root}/build-release)
 set(dist ${work}/dist)
 include(${CMAKE_CURRENT_LIST_DIR}/modules/machines.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/modules/version.cmake)
-foreach(part common contents tools source linux rpm windows dos debian)
+foreach(part common contents tools source signature sbom linux rpm windows dos debian)
     include(${CMAKE_CURRENT_LIST_DIR}/release/${part}.cmake)
 endforeach()
 
@@ -68,6 +72,11 @@ file(REMOVE_RECURSE ${work})
 file(MAKE_DIRECTORY ${dist})
 
 release_source(ROOT ${root} WORK ${work} DIST ${dist} VERSION version EPOCH epoch SOURCE source)
+# The signing key is tried before the first build.
+if(SIGNING_KEY)
+    release_signing_key(KEY ${SIGNING_KEY} EPOCH ${epoch} WORK ${work}
+                        FINGERPRINT_OUT signing_key TIME_OUT signing_time)
+endif()
 set(made SOURCE ${source} WORK ${work} DIST ${dist} VERSION ${version} EPOCH ${epoch})
 foreach(machine IN LISTS released)
     release_linux(${machine} ${made})
@@ -80,7 +89,7 @@ if(work MATCHES "[^-A-Za-z0-9_./+]")
     run(mktemp -d /tmp/tarvek-rpm.XXXXXX OUTPUT rpm_work)
 endif()
 release_rpm(SOURCE ${source} WORK ${rpm_work} DIST ${dist} VERSION ${version} EPOCH ${epoch}
-            MACHINES ${released})
+            MACHINES ${released} MAPS ${work})
 if(NOT rpm_work STREQUAL "${work}/rpm")
     file(REMOVE_RECURSE ${rpm_work})
 endif()
@@ -113,8 +122,15 @@ endforeach()
 list(SORT files)
 run(sha256sum ${files} IN ${dist} TO ${dist}/SHA256SUMS)
 # Every release file is one cmake/release/contents.cmake names, which the
-# documents are held to.
+# documents are held to: the signature and its key only when signed.
 release_file_names(release_contents_release ${source})
+if(SIGNING_KEY)
+    release_sign(${dist} ${signing_key} ${signing_time})
+    message(STATUS "release: SHA256SUMS signed by the key ${signing_key}: ${release_signature}, "
+                   "with the key in ${release_signing_key}")
+else()
+    list(REMOVE_ITEM release_contents_release ${release_signature} ${release_signing_key})
+endif()
 release_check_contents(release ${dist} ${version})
 # The new dist/ takes the place of the old one only now that it is whole;
 # the old one is kept in build-release/ until then.
@@ -130,3 +146,7 @@ foreach(name IN LISTS names)
     file(SIZE ${root}/dist/${name} size)
     message(STATUS "  ${name} (${size} bytes)")
 endforeach()
+if(NOT SIGNING_KEY)
+    message(STATUS "release: no signature made: SHA256SUMS is unsigned "
+                   "(cmake -DSIGNING_KEY=FINGERPRINT -P cmake/release.cmake signs it)")
+endif()

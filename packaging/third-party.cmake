@@ -6,7 +6,7 @@
 #
 #   cmake -DMAP=build/tarvek.map -DPROGRAM=bin/tarvek [-DOUTPUT=THIRD-PARTY]
 #         [-DVERSION=1.0] [-DCONTACT="name <address>"] [-DLICENSE_FILE=LICENSE.txt]
-#         [-DNOTHING_EXPECTED=ON]
+#         [-DNOTHING_EXPECTED=ON] [-DLIBRARIES=libraries.txt]
 #         -P packaging/third-party.cmake
 #
 # MAP is GNU ld's map (-Map); PROGRAM is the program's name in the archive.
@@ -14,6 +14,11 @@
 # package and the source package (with their versions) it came from.  A
 # program that holds nothing from outside gets no text: OUTPUT is removed,
 # and with NOTHING_EXPECTED that is the only outcome that passes.
+# LIBRARIES gets the same list for a program to read, one library file a
+# line (empty when the program holds nothing from outside):
+#   KIND|TITLE|SPDX licence|file|Debian package|its version|source package|its version|members
+# the Debian fields empty where dpkg does not know the file; the bill of
+# materials is made from it (cmake/release/sbom.cmake).
 cmake_minimum_required(VERSION 3.20)
 set(notices ${CMAKE_CURRENT_LIST_DIR}/third-party)
 get_filename_component(build_folder ${MAP} DIRECTORY)
@@ -57,6 +62,11 @@ set(glibc_title "The GNU C Library (glibc)")
 set(musl_title "musl, the C library (its start-up files and libc.a)")
 set(gcc_title "The GCC runtime library (libgcc and GCC's start-up files)")
 set(mingw_title "The mingw-w64 runtime (its start-up code and import libraries)")
+# Each library's licence as SPDX names it, for tools that read it.
+set(glibc_spdx "LGPL-2.1-or-later")
+set(musl_spdx "MIT")
+set(gcc_spdx "GPL-3.0-or-later WITH GCC-exception-3.1")
+set(mingw_spdx "ZPL-2.1")
 
 # The map's first section names each archive member taken, at the start of
 # a line: ARCHIVE(MEMBER).  Each LOAD line names a file read whole: an
@@ -118,6 +128,9 @@ if(unknown)
 endif()
 
 if(NOT libraries)
+    if(LIBRARIES)
+        file(WRITE ${LIBRARIES} "")
+    endif()
     message(STATUS "${PROGRAM} links nothing from outside its own source: no THIRD-PARTY text")
     if(OUTPUT)
         file(REMOVE ${OUTPUT})
@@ -330,6 +343,19 @@ foreach(path IN LISTS libraries)
     endif()
     message(STATUS "${PROGRAM} holds ${name} (${kind_of_${path}}): ${members}")
 endforeach()
+if(LIBRARIES)
+    set(lines "")
+    foreach(path IN LISTS libraries)
+        set(kind ${kind_of_${path}})
+        set(package "|||")
+        if(origin_of_${path} MATCHES "^([^ ]+) ([^|]+)[|](.+)=(.+)$")
+            set(package "${CMAKE_MATCH_1}|${CMAKE_MATCH_2}|${CMAKE_MATCH_3}|${CMAKE_MATCH_4}")
+        endif()
+        list(LENGTH members_of_${path} members)
+        string(APPEND lines "${kind}|${${kind}_title}|${${kind}_spdx}|${path}|${package}|${members}\n")
+    endforeach()
+    file(WRITE ${LIBRARIES} "${lines}")
+endif()
 if(OUTPUT)
     file(WRITE ${OUTPUT} "${text}")
     message(STATUS "${OUTPUT}: the notices of ${count} libraries")

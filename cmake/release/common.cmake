@@ -144,13 +144,27 @@ function(bugs_text variable)
     set(${variable} "${text}" PARENT_SCOPE)
 endfunction()
 
+# The signing key's fingerprint as a read-me prints it, a paragraph of its
+# own after the one on the signature (@signing_fingerprint@ at that one's
+# end), into VARIABLE; empty while the project has none
+# (cmake/modules/contact.cmake), so that no read-me speaks of one.
+function(signing_fingerprint_text variable)
+    set(text "")
+    if(NOT tarvek_signing_fingerprint STREQUAL "")
+        string(REPLACE " " "" fingerprint "${tarvek_signing_fingerprint}")
+        set(text "\n\nThe key is the project's if gpg --show-keys tarvek-signing-key.asc\nshows this fingerprint:\n\n    ${fingerprint}")
+    endif()
+    set(${variable} "${text}" PARENT_SCOPE)
+endfunction()
+
 # A read-me: the template FROM with @version@ (and any other @word@ the
 # caller defines) filled in, @messages@ with the program's messages and
 # their meanings in the words of TERMS (linux, windows or dos: see
 # packaging/messages.cmake), @archive_machines@ and @rpm_machines@ with
 # the released machines of cmake/modules/machines.cmake, @bugs@ with where a
-# fault is reported, and the title's rule (its second line, of = signs)
-# as long as the title, written to TO with line feeds.
+# fault is reported, @signing_fingerprint@ with the signing key's
+# fingerprint, and the title's rule (its second line, of = signs) as long
+# as the title, written to TO with line feeds.
 #   readme_text_lf(FROM TO VERSION [TERMS])
 function(readme_text_lf from to version)
     if(ARGC GREATER 3)
@@ -159,6 +173,7 @@ function(readme_text_lf from to version)
     machines_text(archive_machines NAME UNAME)
     machines_text(rpm_machines RPM)
     bugs_text(bugs)
+    signing_fingerprint_text(signing_fingerprint)
     file(READ ${from} text)
     string(CONFIGURE "${text}" text @ONLY)
     if(text MATCHES "^([^\n]*)\n=+\n")

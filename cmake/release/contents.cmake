@@ -5,7 +5,9 @@
 # package is one list here, named release_contents_KIND.
 #
 #   cmake -DKIND=linux_archive -P cmake/release/contents.cmake
-# prints that package's files, one a line, for the release's checks.
+# prints that package's files, one a line, for the release's checks;
+#   cmake -DPROGRAM_FILES=ON -P cmake/release/contents.cmake
+# the release files that hold a program (VERSION for the version).
 
 # A Linux archive, laid out as a prefix.
 set(release_contents_linux_archive
@@ -65,6 +67,14 @@ endfunction()
 # The release files SHA256SUMS leaves out, by how their names end: a
 # .buildinfo records when its package was built, which no two builds share.
 set(release_unsummed .buildinfo)
+# A signed release's signature of SHA256SUMS and the public key that made
+# it (cmake/release/signature.cmake): made after SHA256SUMS, which lists
+# neither.
+set(release_signature SHA256SUMS.asc)
+set(release_signing_key tarvek-signing-key.asc)
+# Beside each release file that holds a program, its bill of materials:
+# FILE and this ending (cmake/release/sbom.cmake).
+set(release_sbom_ending .cdx.json)
 
 # The packages a user installs, as README.md's table of them lists them:
 # a row for each file, its SYSTEM, the machine, the FILE's name and the
@@ -131,19 +141,34 @@ function(release_install_rows variable source)
     set(${variable} "${rows}" PARENT_SCOPE)
 endfunction()
 
-# The release's file names, VERSION for the version, from the tree SOURCE:
-# the packages above, the source archive, the Debian source package, the
-# .buildinfo of each .deb, and SHA256SUMS.
-function(release_file_names variable source)
-    file(STRINGS ${source}/debian/changelog newest LIMIT_COUNT 1)
-    string(REGEX REPLACE "^[^(]*\\([^-]*-([0-9]+)\\).*" "\\1" revision "${newest}")
-    set(deb tarvek_VERSION-${revision})
-    set(files SHA256SUMS tarvek-VERSION.tar.gz ${deb}.dsc ${deb}.debian.tar.xz tarvek_VERSION.orig.tar.gz)
+# The release files that hold a program, VERSION for the version, from the
+# tree SOURCE: every package a user installs (the rows above).
+function(release_program_files variable source)
     release_install_rows(rows ${source})
+    set(files)
     foreach(row IN LISTS rows)
         string(REPLACE "|" ";" row "${row}")
         list(GET row 2 file)
         list(APPEND files ${file})
+    endforeach()
+    list(SORT files)
+    set(${variable} ${files} PARENT_SCOPE)
+endfunction()
+
+# The release's file names, VERSION for the version, from the tree SOURCE:
+# the packages above, each with its bill of materials, the source archive,
+# the Debian source package, the .buildinfo of each .deb, SHA256SUMS, and
+# a signed release's signature and key (release_signature,
+# release_signing_key).
+function(release_file_names variable source)
+    file(STRINGS ${source}/debian/changelog newest LIMIT_COUNT 1)
+    string(REGEX REPLACE "^[^(]*\\([^-]*-([0-9]+)\\).*" "\\1" revision "${newest}")
+    set(deb tarvek_VERSION-${revision})
+    set(files SHA256SUMS ${release_signature} ${release_signing_key} tarvek-VERSION.tar.gz ${deb}.dsc
+              ${deb}.debian.tar.xz tarvek_VERSION.orig.tar.gz)
+    release_program_files(programs ${source})
+    foreach(file IN LISTS programs)
+        list(APPEND files ${file} ${file}${release_sbom_ending})
         if(file MATCHES "^(.*)\\.deb$")
             list(APPEND files ${CMAKE_MATCH_1}.buildinfo)
         endif()
@@ -172,5 +197,11 @@ endfunction()
 
 if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE AND DEFINED KIND)
     string(REPLACE ";" "\n" lines "${release_contents_${KIND}}")
+    execute_process(COMMAND ${CMAKE_COMMAND} -E echo "${lines}")
+elseif(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE AND PROGRAM_FILES)
+    cmake_minimum_required(VERSION 3.20)
+    include(${CMAKE_CURRENT_LIST_DIR}/../modules/machines.cmake)
+    release_program_files(files ${CMAKE_CURRENT_LIST_DIR}/../..)
+    string(REPLACE ";" "\n" lines "${files}")
     execute_process(COMMAND ${CMAKE_COMMAND} -E echo "${lines}")
 endif()

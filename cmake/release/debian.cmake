@@ -3,7 +3,8 @@
 # binary package for each of ARCHITECTURES built from it as anyone would
 # build it, by dpkg-buildpackage in a tree unpacked from the .dsc (one
 # other than the build machine's is cross-built), each with its
-# .buildinfo.  Everything is made in WORK.
+# .buildinfo and its bill of materials (from the link map of its build).
+# Everything is made in WORK.
 #   release_debian(SOURCE_ARCHIVE file WORK folder DIST folder VERSION version
 #                  EPOCH time ARCHITECTURES architecture...)
 function(release_debian)
@@ -34,7 +35,8 @@ function(release_debian)
     foreach(architecture IN LISTS arg_ARCHITECTURES)
         debian_binary(${architecture} DSC ${work}/${dsc} FOLDER ${work}/${architecture}
                       VERSION ${version} DEBIAN_VERSION ${debian_version} DIST ${arg_DIST}
-                      BUILD_ARCHITECTURE ${build_architecture} ENVIRONMENT ${environment})
+                      BUILD_ARCHITECTURE ${build_architecture} ENVIRONMENT ${environment}
+                      SOURCE ${work}/tarvek-${version} EPOCH ${arg_EPOCH})
     endforeach()
 endfunction()
 
@@ -43,7 +45,7 @@ endfunction()
 # .ci/run runs in a build of its own; the .deb and its .buildinfo go to
 # DIST.  One job: the .buildinfo records the number.
 function(debian_binary architecture)
-    cmake_parse_arguments(PARSE_ARGV 1 arg "" "DSC;FOLDER;VERSION;DEBIAN_VERSION;DIST;BUILD_ARCHITECTURE"
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "DSC;FOLDER;VERSION;DEBIAN_VERSION;DIST;BUILD_ARCHITECTURE;SOURCE;EPOCH"
                           "ENVIRONMENT")
     set(tree ${arg_FOLDER}/tarvek-${arg_VERSION})
     file(MAKE_DIRECTORY ${arg_FOLDER})
@@ -59,4 +61,8 @@ function(debian_binary architecture)
                  tarvek_${arg_DEBIAN_VERSION}_${architecture}.buildinfo)
         file(COPY_FILE ${arg_FOLDER}/${name} ${arg_DIST}/${name})
     endforeach()
+    # debhelper's cmake build folder, obj-TRIPLET.
+    file(GLOB map ${tree}/obj-*/tarvek.map)
+    release_sbom(FILE ${arg_DIST}/tarvek_${arg_DEBIAN_VERSION}_${architecture}.deb PROGRAM /usr/bin/tarvek
+                 MAP ${map} SOURCE ${arg_SOURCE} WORK ${arg_FOLDER} VERSION ${arg_VERSION} EPOCH ${arg_EPOCH})
 endfunction()

@@ -9,7 +9,7 @@
 # where Debian has no musl for the machine (LIBC of
 # cmake/modules/machines.cmake).  It is built by the preset that CI tests
 # it with: musl-MACHINE (musl for the build machine), or MACHINE for
-# glibc.
+# glibc.  Its bill of materials is beside it (cmake/release/sbom.cmake).
 #   release_linux(MACHINE SOURCE folder WORK folder DIST folder
 #                 VERSION version EPOCH time)
 function(release_linux machine)
@@ -45,4 +45,7 @@ function(release_linux machine)
     run(tar --mtime=@${arg_EPOCH} --owner=0 --group=0 --numeric-owner --mode=u=rwX,go=rX --format=gnu
         -C ${tree} --no-recursion --verbatim-files-from -T ${arg_WORK}/${machine}-files -cf -
         COMMAND gzip -9n TO ${arg_DIST}/tarvek-${arg_VERSION}-${machine}.tar.gz)
+    release_sbom(FILE ${arg_DIST}/tarvek-${arg_VERSION}-${machine}.tar.gz PROGRAM bin/tarvek
+                 MAP ${build}/tarvek.map SOURCE ${arg_SOURCE} WORK ${arg_WORK}
+                 VERSION ${arg_VERSION} EPOCH ${arg_EPOCH})
 endfunction()

@@ -25,10 +25,12 @@ include(${CMAKE_CURRENT_LIST_DIR}/../../packaging/manual.cmake)
 # every file's time are SOURCE_DATE_EPOCH, the build host is named, the
 # payload's compression is fixed, and rpmbuild runs in an environment of
 # the release's own (a HOME of its own keeps a builder's ~/.rpmmacros out).
+# Each package's bill of materials is beside it, from the link map of
+# its archive's program, MAPS/MACHINE/tarvek.map.
 #   release_rpm(SOURCE folder WORK folder DIST folder VERSION version
-#               EPOCH time MACHINES machine...)
+#               EPOCH time MACHINES machine... MAPS folder)
 function(release_rpm)
-    cmake_parse_arguments(PARSE_ARGV 0 arg "" "SOURCE;WORK;DIST;VERSION;EPOCH" "MACHINES")
+    cmake_parse_arguments(PARSE_ARGV 0 arg "" "SOURCE;WORK;DIST;VERSION;EPOCH;MAPS" "MACHINES")
     set(release ${release_rpm_release})
     set(work ${arg_WORK})
     file(MAKE_DIRECTORY ${work}/home)
@@ -52,6 +54,8 @@ function(release_rpm)
             --define "archive ${archive}" --define "readme ${work}/${machine}-README"
             ${work}/tarvek.rpmbuild)
         file(COPY_FILE ${top}/RPMS/${architecture}/${package} ${arg_DIST}/${package})
+        release_sbom(FILE ${arg_DIST}/${package} PROGRAM /usr/bin/tarvek MAP ${arg_MAPS}/${machine}/tarvek.map
+                     SOURCE ${arg_SOURCE} WORK ${work} VERSION ${arg_VERSION} EPOCH ${arg_EPOCH})
     endforeach()
 endfunction()
 

@@ -3,7 +3,7 @@
 # from SOURCE in WORK/windows-PROCESSOR with cmake/toolchains/windows-
 # PROCESSOR.cmake, its own read-me, the licence, the notices of the code
 # it links from outside src/ (the mingw-w64 runtime's start-up code and
-# GCC's runtime) and the example plot.
+# GCC's runtime) and the example plot; its bill of materials beside it.
 #   release_windows(PROCESSOR SOURCE folder WORK folder DIST folder VERSION version EPOCH time)
 function(release_windows processor)
     cmake_parse_arguments(PARSE_ARGV 1 arg "" "SOURCE;WORK;DIST;VERSION;EPOCH" "")
@@ -29,4 +29,7 @@ function(release_windows processor)
     file(COPY_FILE ${arg_SOURCE}/examples/quattro.prn ${folder}/EXAMPLE.PRN)
     release_check_contents(windows_zip ${folder})
     zip_folder(${folder} ${arg_DIST}/tarvek-${arg_VERSION}-${name}.zip ${arg_EPOCH})
+    release_sbom(FILE ${arg_DIST}/tarvek-${arg_VERSION}-${name}.zip PROGRAM tarvek.exe
+                 MAP ${build}/tarvek.map SOURCE ${arg_SOURCE} WORK ${arg_WORK}
+                 VERSION ${arg_VERSION} EPOCH ${arg_EPOCH})
 endfunction()
