@@ -7,7 +7,9 @@
 #   cmake -DKIND=linux_archive -P cmake/release/contents.cmake
 # prints that package's files, one a line, for the release's checks;
 #   cmake -DPROGRAM_FILES=ON -P cmake/release/contents.cmake
-# the release files that hold a program (VERSION for the version).
+# the release files that hold a program (VERSION for the version), and
+#   cmake -DVARIABLE=release_signature -P cmake/release/contents.cmake
+# one of the names set here.
 
 # A Linux archive, laid out as a prefix.
 set(release_contents_linux_archive
@@ -198,6 +200,8 @@ endfunction()
 if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE AND DEFINED KIND)
     string(REPLACE ";" "\n" lines "${release_contents_${KIND}}")
     execute_process(COMMAND ${CMAKE_COMMAND} -E echo "${lines}")
+elseif(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE AND DEFINED VARIABLE)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E echo "${${VARIABLE}}")
 elseif(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE AND PROGRAM_FILES)
     cmake_minimum_required(VERSION 3.20)
     include(${CMAKE_CURRENT_LIST_DIR}/../modules/machines.cmake)
