@@ -27,7 +27,7 @@ fail() { echo "FAIL $*"; failures=$((failures + 1)); }
 
 gpg --batch --quiet --passphrase '' --quick-gen-key 'tarvek release check <release-check@tarvek.invalid>' \
     ed25519 sign never 2>/dev/null
-fingerprint=$(gpg --batch --with-colons --list-secret-keys | awk -F: '$1 == "fpr" { print $10; exit }')
+fingerprint=$(gpg --batch --with-colons --list-secret-keys 2>/dev/null | awk -F: '$1 == "fpr" { print $10; exit }')
 
 signature=$(cmake -DVARIABLE=release_signature -P cmake/release/contents.cmake)
 key_file=$(cmake -DVARIABLE=release_signing_key -P cmake/release/contents.cmake)

@@ -82,7 +82,7 @@ nothing_built() {
 # new_key NAME PASSPHRASE: a throwaway signing key's fingerprint.
 new_key() {
     gpg --batch --quiet --passphrase "$2" --quick-gen-key "$1 <release-check@tarvek.invalid>" ed25519 sign never 2>/dev/null
-    gpg --batch --with-colons --list-secret-keys "$1" | awk -F: '$1 == "fpr" { print $10; exit }'
+    gpg --batch --with-colons --list-secret-keys "$1" 2>/dev/null | awk -F: '$1 == "fpr" { print $10; exit }'
 }
 signing_key=$(new_key "tarvek signing check" "")
 locked_key=$(new_key "tarvek locked key check" "a passphrase")
