@@ -11,6 +11,11 @@
 #   cmake -DVARIABLE=release_signature -P cmake/release/contents.cmake
 # one of the names set here.
 
+# Run as a script, with the policies of the functions below.
+if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
+    cmake_minimum_required(VERSION 3.20)
+endif()
+
 # A Linux archive, laid out as a prefix.
 set(release_contents_linux_archive
     bin/tarvek
@@ -203,7 +208,6 @@ if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE AND DEFINED KIND)
 elseif(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE AND DEFINED VARIABLE)
     execute_process(COMMAND ${CMAKE_COMMAND} -E echo "${${VARIABLE}}")
 elseif(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE AND PROGRAM_FILES)
-    cmake_minimum_required(VERSION 3.20)
     include(${CMAKE_CURRENT_LIST_DIR}/../modules/machines.cmake)
     release_program_files(files ${CMAKE_CURRENT_LIST_DIR}/../..)
     string(REPLACE ";" "\n" lines "${files}")
