@@ -33,7 +33,7 @@ for name in $programs; do
     mkdir -p "$files"
     prefix=
     case $name in
-        *.zip) unzip -q "$file" -d "$files" ;;
+        *.zip | *.ZIP) unzip -q "$file" -d "$files" ;;
         *.rpm) prefix=/; (cd "$files" && rpm2cpio "$file" | cpio -idm --quiet) ;;
         *.deb) prefix=/; dpkg-deb -x "$file" "$files" ;;
         *.pkg.tar.*) prefix=/; tar -xf "$file" -C "$files" ;;

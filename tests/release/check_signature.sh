@@ -93,7 +93,7 @@ readme() {
         *.tar.gz) tar -xzOf "$1/$2" share/doc/tarvek/README ;;
         *.rpm) rpm2cpio "$1/$2" | cpio -i --quiet --to-stdout ./usr/share/doc/tarvek/README ;;
         *windows*.zip) unzip -p "$1/$2" README.txt ;;
-        *.zip) unzip -p "$1/$2" DOC/TARVEK/README.TXT ;;
+        *.zip | *.ZIP) unzip -p "$1/$2" DOC/TARVEK/README.TXT ;;
     esac
 }
 version=$(cmake -P cmake/version.cmake)
