@@ -149,14 +149,18 @@ function(release_install_rows variable source)
 endfunction()
 
 # The release files that hold a program, VERSION for the version, from the
-# tree SOURCE: every package a user installs (the rows above).
+# tree SOURCE: every package a user installs (the rows above) but
+# freedos/TARVEK.ZIP, tarvek-VERSION-dos.zip byte for byte, whose bill of
+# materials serves both: the FreeDOS folder holds the package alone.
 function(release_program_files variable source)
     release_install_rows(rows ${source})
     set(files)
     foreach(row IN LISTS rows)
         string(REPLACE "|" ";" row "${row}")
         list(GET row 2 file)
-        list(APPEND files ${file})
+        if(NOT file MATCHES "^freedos/")
+            list(APPEND files ${file})
+        endif()
     endforeach()
     list(SORT files)
     set(${variable} ${files} PARENT_SCOPE)
@@ -171,8 +175,8 @@ function(release_file_names variable source)
     file(STRINGS ${source}/debian/changelog newest LIMIT_COUNT 1)
     string(REGEX REPLACE "^[^(]*\\([^-]*-([0-9]+)\\).*" "\\1" revision "${newest}")
     set(deb tarvek_VERSION-${revision})
-    set(files SHA256SUMS ${release_signature} ${release_signing_key} tarvek-VERSION.tar.gz ${deb}.dsc
-              ${deb}.debian.tar.xz tarvek_VERSION.orig.tar.gz)
+    set(files SHA256SUMS ${release_signature} ${release_signing_key} freedos/TARVEK.ZIP tarvek-VERSION.tar.gz
+              ${deb}.dsc ${deb}.debian.tar.xz tarvek_VERSION.orig.tar.gz)
     release_program_files(programs ${source})
     foreach(file IN LISTS programs)
         list(APPEND files ${file} ${file}${release_sbom_ending})

@@ -7,7 +7,8 @@
 # as FreeDOS packages carry them: SOURCE\TARVEK\SOURCES.ZIP, a zip of the
 # files of SOURCE_ARCHIVE, so that every name of the package stays 8.3.
 # The program links nothing from outside src/, so no THIRD-PARTY text,
-# and its bill of materials, beside each name, lists no library.
+# and its bill of materials, beside the first name (it serves both),
+# lists no library.
 #   release_dos(SOURCE folder SOURCE_ARCHIVE file WORK folder DIST folder
 #               VERSION version EPOCH time)
 function(release_dos)
@@ -31,12 +32,10 @@ function(release_dos)
     release_check_contents(dos_zip ${folder})
     set(package ${arg_DIST}/tarvek-${arg_VERSION}-dos.zip)
     zip_folder(${folder} ${package} ${arg_EPOCH})
+    release_sbom(FILE ${package} PROGRAM BIN/TARVEK.COM MAP ${build}/tarvek.map SOURCE ${arg_SOURCE}
+                 WORK ${arg_WORK} VERSION ${arg_VERSION} EPOCH ${arg_EPOCH})
     file(MAKE_DIRECTORY ${arg_DIST}/freedos)
     file(COPY_FILE ${package} ${arg_DIST}/freedos/TARVEK.ZIP)
-    foreach(file ${package} ${arg_DIST}/freedos/TARVEK.ZIP)
-        release_sbom(FILE ${file} PROGRAM BIN/TARVEK.COM MAP ${build}/tarvek.map SOURCE ${arg_SOURCE}
-                     WORK ${arg_WORK} VERSION ${arg_VERSION} EPOCH ${arg_EPOCH})
-    endforeach()
 endfunction()
 
 # The package's LSM, TO with line feeds, from SOURCE's template: the

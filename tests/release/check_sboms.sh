@@ -13,7 +13,7 @@ dist=$(cd "${1:?usage: check_sboms.sh DIST}" && pwd)
 cd "$(dirname "$0")/../.."
 [ -d tests/release/cyclonedx/node_modules/@cyclonedx/cyclonedx-library ] ||
     { echo "no CycloneDX library: npm ci --prefix tests/release/cyclonedx (.ci/install)" >&2; exit 1; }
-version=$(cmake -P cmake/version.cmake)
+version=$(cmake -P cmake/print-version.cmake)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 failures=0

@@ -96,7 +96,7 @@ readme() {
         *.zip | *.ZIP) unzip -p "$1/$2" DOC/TARVEK/README.TXT ;;
     esac
 }
-version=$(cmake -P cmake/version.cmake)
+version=$(cmake -P cmake/print-version.cmake)
 readmes=0
 for name in $(cmake -DPROGRAM_FILES=ON -P cmake/release/contents.cmake | sed "s/VERSION/$version/g"); do
     case $name in *.deb) continue ;; esac
