@@ -101,10 +101,13 @@ readmes=0
 for name in $(cmake -DPROGRAM_FILES=ON -P cmake/release/contents.cmake | sed "s/VERSION/$version/g"); do
     case $name in *.deb) continue ;; esac
     readmes=$((readmes + 1))
-    readme "$scratch/fingerprint/dist" "$name" | grep -q "^    $fingerprint"$'\r'"\?\$" ||
+    # Read whole before grep: grep -q would end the pipe early, and pipefail fail it.
+    text=$(readme "$scratch/fingerprint/dist" "$name") || true
+    grep -q "^    $fingerprint"$'\r'"\?\$" <<<"$text" ||
         fail "the read-me of $name does not print the fingerprint set"
-    ! readme "$dist" "$name" | grep -qi fingerprint ||
-        fail "the read-me of $name in DIST speaks of a fingerprint, and none is set"
+    text=$(readme "$dist" "$name") || true
+    [ -n "$text" ] && ! grep -qi fingerprint <<<"$text" ||
+        fail "the read-me of $name in DIST is missing or speaks of a fingerprint, and none is set"
 done
 
 if [ "$failures" -gt 0 ]; then
