@@ -2,7 +2,8 @@
 # line <!-- end -->, from their facts: the table of what to install
 # (cmake/release/contents.cmake, for the machines of cmake/modules/machines.cmake),
 # the machines, the messages (src/tarvek.h, with packaging/messages.cmake's
-# words) and where a fault is reported (cmake/modules/contact.cmake).
+# words), the signing key's fingerprint and where a fault is reported
+# (cmake/modules/contact.cmake).
 #   cmake -DSOURCE=DIR [-DWRITE=ON] -P packaging/readme.cmake
 # fails, naming the part, when a part differs from what is made; with
 # WRITE, writes them in instead (the build's target readme does so).
@@ -11,7 +12,7 @@ include(${SOURCE}/cmake/release/common.cmake)
 include(${SOURCE}/cmake/release/contents.cmake)
 
 # The parts, by NAME: a function readme_part_NAME(VARIABLE) each.
-set(readme_parts install machines messages bugs)
+set(readme_parts install machines fingerprint messages bugs)
 
 function(readme_part_install variable)
     release_install_rows(rows ${SOURCE})
@@ -40,6 +41,17 @@ function(readme_part_machines variable)
         endif()
         string(APPEND text "| ${name} | ${DESCRIPTION} | ${KERNEL} or later | ${DEBIAN} | ${RPM} |\n")
     endforeach()
+    set(${variable} "${text}" PARENT_SCOPE)
+endfunction()
+
+# The signing key's fingerprint, when the project has one.
+function(readme_part_fingerprint variable)
+    set(text "")
+    if(NOT tarvek_signing_fingerprint STREQUAL "")
+        set(text "The key is the project's if `gpg~--show-keys~tarvek-signing-key.asc` shows the fingerprint `${tarvek_signing_fingerprint}`.")
+        tarvek_fill(text "${text}" "" 100)
+        string(REPLACE "~" " " text "${text}")
+    endif()
     set(${variable} "${text}" PARENT_SCOPE)
 endfunction()
 
