@@ -11,15 +11,14 @@ mutant made the program hang.
 """
 import concurrent.futures
 import dataclasses
-import os
 import queue
-import shutil
 import time
 
 import ctest
 from builds import BuildFailed, Folders
 from plan import Plan, read_reach
-from sandbox import Ran, Sandbox, run
+from sandbox import Sandbox
+from suites import Suites
 from tree import configures_anew, sync_tree
 
 
@@ -38,7 +37,8 @@ class Outcome:
 
 
 class Worker:
-    """One tree, its builds and its sandbox: tries one mutant at a time."""
+    """One copy of the tree with its builds, sandbox and suites: tries one
+    mutant at a time, and judges it."""
 
     def __init__(self, index, repo, work, names):
         self.repo = repo
@@ -51,16 +51,12 @@ class Worker:
         self.folders = Folders(self.tree, root / "builds", self.sandbox.env)
         if configures_anew(sync_tree(repo, self.tree, names)):
             self.folders.forget()
+        self.suites = Suites(self.folders, self.sandbox, self.tree)
         self.baseline = {}  # (build name, selection) -> seconds its suite took without a mutant
         self.programs = {}  # build name -> its program's bytes without a mutant
-        self.costs = {}  # build name -> ctest.Costs
-        self.tests = {}  # build name -> the tests it registers
 
     def close(self):
         self.sandbox.close()
-
-    def env_of(self, build):
-        return dict(self.sandbox.env, **dict(build.env))
 
     def build(self, build, log):
         """The build configured and built, as it is without a mutant."""
@@ -70,11 +66,7 @@ class Worker:
         if not self.folders.compile(build, log):
             raise BuildFailed(f"{build.name}: the tree does not build without a mutant, see {log}")
         self.programs.setdefault(build.name, self.folders.program(build))
-        if build.name not in self.tests:
-            self.tests[build.name] = ctest.registered_tests(self.folders.folder(build),
-                                                            self.env_of(build))
-            if build.wine:
-                self.sandbox.end_wine()
+        self.suites.learn_tests(build)
 
     def prepare(self, step):
         """Builds once, and runs the suite without a mutant: it must pass."""
@@ -82,12 +74,11 @@ class Worker:
         if key in self.baseline:
             return
         self.build(step.build, self.setup_log)
-        costs = self.costs.setdefault(step.build.name, ctest.Costs(self.folders.folder(step.build)))
         for _ in range(2):
-            ran = self.suite(step, self.setup_log, timeout=900)
+            ran = self.suites.run(step, self.setup_log, timeout=900)
             if ran.status == 0:
                 self.baseline[key] = ran.seconds
-                costs.learn()
+                self.suites.learn_costs(step.build)
                 return
         raise SuiteBroken(f"{step.build.name}: the suite fails without a mutant, see {self.setup_log}")
 
@@ -140,7 +131,7 @@ class Worker:
         # seen once under load on a mutant that changes nothing): that proves
         # nothing against the mutant, and it runs again.
         for _ in range(3):
-            ran = self.suite(step, log, timeout, first_failure=True)
+            ran = self.suites.run(step, log, timeout, first_failure=True)
             if ran.status is None:
                 return "the suite hangs"
             if ran.status == 0:
@@ -151,54 +142,16 @@ class Worker:
             return None
         # Once more, the tests that failed alone: a test that fails once
         # under load is no proof against the mutant.
-        again = self.suite(step, log, timeout, only=ctest.failed_tests(ran.output))
+        again = self.suites.run(step, log, timeout, only=ctest.failed_tests(ran.output))
         if again.status is None:
             return "the suite hangs"
         if again.status != 0 and ctest.failed_tests(again.output):
             return ctest.shown(ctest.failed_tests(again.output))
-        ran = self.suite(step, log, timeout, first_failure=True)
+        ran = self.suites.run(step, log, timeout, first_failure=True)
         if ran.status is None:
             return "the suite hangs"
         failed = ctest.failed_tests(ran.output)
         return ctest.shown(failed) if ran.status != 0 and failed else ""
-
-    def suite(self, step, log, timeout, only=None, first_failure=False):
-        """ctest on the step's tests, or on those named only."""
-        build = step.build
-        chosen = step.selection
-        if only:
-            numbers = {test.name: test.number for test in self.tests[build.name]}
-            chosen = ctest.selection(sorted(numbers[name] for name in only if name in numbers))
-        command = ["ctest", "--test-dir", self.folders.folder(build), "--output-on-failure",
-                   "--no-tests=error", "-j", str(build.ctest_jobs)] + list(chosen)
-        if first_failure:
-            self.costs[build.name].cheapest_first()
-            command.append("--stop-on-failure")
-        ran = run(command, self.tree, self.env_of(build), log, timeout=timeout, limit=True)
-        if build.wine:
-            self.sandbox.end_wine()
-        self.sandbox.empty_tmp()
-        skipped = ctest.skipped_tests(ran.output) if ran.status == 0 and build.wine else []
-        if skipped and os.geteuid() == 0 and shutil.which("setpriv"):
-            again = self.as_nobody(build, skipped, log, timeout)
-            if again.status != 0:
-                listing = "".join(f"  0 - {name} (Failed)\n" for name in skipped)
-                return Ran(again.status, again.output + "\nThe following tests FAILED:\n" + listing,
-                           ran.seconds + again.seconds)
-        return ran
-
-    def as_nobody(self, build, names, log, timeout):
-        """Runs again as nobody what Wine skipped under root, as CI does: Wine
-        run as root opens a read-only file for writing."""
-        folder = self.folders.folder(build)
-        programs = [folder / "tarvek.exe", folder / "tarvek_tests.exe"]
-        only = ":".join(ctest.plain_names(names))
-        ran = self.sandbox.as_nobody(programs, ["wine", "tarvek_tests.exe", f"--gtest_filter={only}"],
-                                     log, timeout)
-        if "[  SKIPPED ]" in ran.output and ran.status == 0:
-            return Ran(1, ran.output + "\n(skipped as nobody too)\n", ran.seconds)
-        return ran
-
 
 def make_plan(worker, builds):
     """Which builds a mutant of each file concerns, and how, from one
@@ -207,7 +160,7 @@ def make_plan(worker, builds):
     for build in builds:
         worker.build(build, worker.setup_log)
         folder = worker.folders.folder(build)
-        reaches.append(read_reach(build, folder, worker.tests[build.name], worker.tree))
+        reaches.append(read_reach(build, folder, worker.suites.tests[build.name], worker.tree))
     return Plan(reaches)
 
 
