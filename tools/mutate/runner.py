@@ -12,6 +12,7 @@ mutant made the program hang.
 import concurrent.futures
 import dataclasses
 import queue
+import threading
 import time
 
 import ctest
@@ -178,6 +179,7 @@ def try_all(repo, work, names, builds, mutants, jobs, every_suite, layers=None, 
         idle.put(worker)
     started = time.monotonic()
     outcomes = []
+    broken = threading.Event()
     pool = concurrent.futures.ThreadPoolExecutor(jobs)
     try:
         plan = make_plan(workers[0], builds)
@@ -186,10 +188,15 @@ def try_all(repo, work, names, builds, mutants, jobs, every_suite, layers=None, 
         mutants = sorted(mutants, key=lambda m: COST_OF_LAYER[plan.layer(m.file)])
 
         def attempt(mutant):
+            if broken.is_set():
+                return None  # a worker's suite is broken: no mutant more
             worker = idle.get()
             try:
                 return worker.try_mutant(mutant, plan.steps(mutant.file), plan.layer(mutant.file),
                                          every_suite)
+            except (SuiteBroken, BuildFailed):
+                broken.set()
+                raise
             finally:
                 idle.put(worker)
 
