@@ -595,6 +595,9 @@ struct ignored_call {
     const char* redirections;  // of the shell that becomes strace
     // Where it is in a run with nothing made up, or calls.size().
     std::size_t (*in)(const std::vector<system_call>& calls, const plot_view& view);
+    // Whether strace traces, and so counts for when=, only the calls on the
+    // plot and on standard output.
+    bool on_the_plot_or_output_alone;
 };
 
 // With standard input and error closed the plot takes descriptor 0 (2
@@ -606,8 +609,16 @@ std::size_t low_descriptor_close(const std::vector<system_call>& calls, const pl
     return moved ? view.on_plot[2] : calls.size();
 }
 
-const ignored_call mask_set = {"the signal mask", "", signal_mask};
-const ignored_call low_close = {"the low descriptor's close", "<&- 2>&-", low_descriptor_close};
+const ignored_call mask_set = {"the signal mask", "", signal_mask, false};
+// A sanitized build's runtime reads /proc/self/maps before main, and reads
+// it once more, with descriptors of its own opened and closed, whenever
+// the text outgrows its buffer, which hangs on where the system put the
+// libraries: the number of closes before the program's own varies from run
+// to run, and a when= counted over them all misses the low one.  strace's
+// word that it found plot.prn under its full name goes to the standard
+// error closed here.
+const ignored_call low_close = {"the low descriptor's close", "<&- 2>&-", low_descriptor_close,
+                                true};
 
 struct stale_interruption {
     const char* title;
@@ -634,14 +645,21 @@ std::vector<std::size_t> calls_named(const std::vector<system_call>& calls, cons
 
 // The shell closes what the case says and becomes strace, whose log is
 // closed on exec: the log holds the program's calls alone, the loader's
-// among them.
+// among them, unless the trace is narrowed to the plot's and the output's.
 std::vector<std::string> traced_run(const std::string& strace, const stale_interruption& c,
                                     const fs::path& log, const std::vector<std::string>& injects)
 {
     std::vector<std::string> options = {"-xx", "-s", "65536"};
     options.insert(options.end(), injects.begin(), injects.end());
+    // Standard output is the pipe the test reads, which strace knows by the
+    // name the kernel gives it; the shell's own is that pipe.
+    const std::string narrowed =
+        c.interrupted->on_the_plot_or_output_alone
+            ? "-P plot.prn -P \"$(readlink /proc/$$/fd/1)\" "
+            : "";
     std::vector<std::string> argv = {"/bin/sh", "-c",
-                                     std::string("exec \"$0\" \"$@\" ") + c.interrupted->redirections};
+                                     "exec \"$0\" " + narrowed + "\"$@\" " +
+                                         c.interrupted->redirections};
     const std::vector<std::string> traced =
         under_strace(strace, log.string(), options, {tarvek_program().string()});
     argv.insert(argv.end(), traced.begin(), traced.end());
