@@ -23,8 +23,9 @@ foreach(name IN LISTS names)
             set(value ${name})
         elseif(field MATCHES "^(TRIPLET|QEMU|DEBIAN|RPM|LIBC|KERNEL)$")
             linux_machine_field(value ${name} ${field})
-        elseif(field STREQUAL "MUSL")
-            # A machine without musl prints a dash, so that the fields stay in step.
+        elseif(field MATCHES "^(MUSL|ARCH)$")
+            # A machine without musl or an Arch port prints a dash, so that
+            # the fields stay in step.
             linux_machine_field(value ${name} ${field})
             if(NOT value)
                 set(value -)

@@ -11,6 +11,12 @@
 #   RPM       RPM's name for it: the architecture of its RPM package, which
 #             a released machine gets (linux-armel's is armv6hl, the one of
 #             the RPM systems for ARMv6: see cmake/release/rpm.cmake)
+#   ARCH      pacman's name for it, where Arch Linux or a port of it
+#             (Arch Linux 32, Arch Linux ARM, Arch Linux RISC-V) runs on
+#             it: the architecture of its Arch package, which a released
+#             machine with an ARCH gets (armv7h, Arch Linux ARM's ARMv7
+#             with hardware floating point; its ARMv5 and ARMv6 ports,
+#             the ones for linux-armel, have ended)
 #   LIBC      the C library its released program links statically: musl,
 #             or glibc where Debian has no musl for it
 #   MUSL      musl's triplet for it, where Debian's musl-dev has it: the
@@ -34,7 +40,7 @@
 set(linux_machines)
 function(linux_machine name)
     cmake_parse_arguments(PARSE_ARGV 1 machine "BUILD;RELEASED;PACKAGED;EMULATED;PIE"
-                          "TRIPLET;QEMU;DEBIAN;RPM;LIBC;MUSL;KERNEL;DESCRIPTION" "UNAME")
+                          "TRIPLET;QEMU;DEBIAN;RPM;ARCH;LIBC;MUSL;KERNEL;DESCRIPTION" "UNAME")
     if(NOT machine_TRIPLET OR NOT machine_QEMU OR NOT machine_DEBIAN OR NOT machine_RPM
        OR NOT machine_KERNEL OR NOT machine_UNAME OR NOT machine_DESCRIPTION
        OR machine_UNPARSED_ARGUMENTS)
@@ -46,33 +52,33 @@ function(linux_machine name)
         message(FATAL_ERROR "cmake/modules/machines.cmake: ${name} wants a LIBC, glibc or musl, and a MUSL "
                             "triplet for musl")
     endif()
-    foreach(field TRIPLET QEMU DEBIAN RPM LIBC MUSL KERNEL UNAME DESCRIPTION BUILD RELEASED PACKAGED EMULATED PIE)
+    foreach(field TRIPLET QEMU DEBIAN RPM ARCH LIBC MUSL KERNEL UNAME DESCRIPTION BUILD RELEASED PACKAGED EMULATED PIE)
         set(linux_machine_${name}_${field} ${machine_${field}} PARENT_SCOPE)
     endforeach()
     set(linux_machines ${linux_machines} ${name} PARENT_SCOPE)
 endfunction()
 
-linux_machine(linux-x86_64  TRIPLET x86_64-linux-gnu    QEMU x86_64  DEBIAN amd64   RPM x86_64   LIBC musl  MUSL x86_64-linux-musl
+linux_machine(linux-x86_64  TRIPLET x86_64-linux-gnu    QEMU x86_64  DEBIAN amd64   RPM x86_64   ARCH x86_64  LIBC musl  MUSL x86_64-linux-musl
               KERNEL 2.6.39 UNAME x86_64 DESCRIPTION "64-bit PCs"
               BUILD RELEASED PACKAGED PIE)
-linux_machine(linux-i686    TRIPLET i686-linux-gnu      QEMU i386    DEBIAN i386    RPM i686     LIBC musl  MUSL i386-linux-musl
+linux_machine(linux-i686    TRIPLET i686-linux-gnu      QEMU i386    DEBIAN i386    RPM i686     ARCH i686    LIBC musl  MUSL i386-linux-musl
               KERNEL 2.6.39 UNAME i686 DESCRIPTION "32-bit PCs, Pentium Pro or later"
               RELEASED PIE)
-linux_machine(linux-aarch64 TRIPLET aarch64-linux-gnu   QEMU aarch64 DEBIAN arm64   RPM aarch64  LIBC musl  MUSL aarch64-linux-musl
+linux_machine(linux-aarch64 TRIPLET aarch64-linux-gnu   QEMU aarch64 DEBIAN arm64   RPM aarch64  ARCH aarch64 LIBC musl  MUSL aarch64-linux-musl
               KERNEL 3.7 UNAME aarch64 DESCRIPTION "64-bit ARM: a Raspberry Pi 3 or later with a 64-bit system"
               RELEASED PACKAGED EMULATED PIE)
-linux_machine(linux-armhf   TRIPLET arm-linux-gnueabihf QEMU arm     DEBIAN armhf   RPM armv7hl  LIBC musl  MUSL arm-linux-musleabihf
+linux_machine(linux-armhf   TRIPLET arm-linux-gnueabihf QEMU arm     DEBIAN armhf   RPM armv7hl  ARCH armv7h  LIBC musl  MUSL arm-linux-musleabihf
               KERNEL 2.6.39 UNAME armv7l
               DESCRIPTION "32-bit ARMv7 with hardware floating point: a Raspberry Pi 2 or later with a 32-bit system"
               RELEASED PACKAGED EMULATED PIE)
-linux_machine(linux-armel   TRIPLET arm-linux-gnueabi   QEMU arm     DEBIAN armel   RPM armv6hl  LIBC musl  MUSL arm-linux-musleabi
+linux_machine(linux-armel   TRIPLET arm-linux-gnueabi   QEMU arm     DEBIAN armel   RPM armv6hl               LIBC musl  MUSL arm-linux-musleabi
               KERNEL 2.6.39 UNAME armv6l armv5tel
               DESCRIPTION "32-bit ARM, ARMv5TE and later: a Raspberry Pi 1 or Zero (ARMv6), older ARM boards, and every later 32-bit ARM"
               RELEASED EMULATED PIE)
-linux_machine(linux-riscv64 TRIPLET riscv64-linux-gnu   QEMU riscv64 DEBIAN riscv64 RPM riscv64  LIBC glibc
+linux_machine(linux-riscv64 TRIPLET riscv64-linux-gnu   QEMU riscv64 DEBIAN riscv64 RPM riscv64  ARCH riscv64 LIBC glibc
               KERNEL 4.15 UNAME riscv64 DESCRIPTION "64-bit RISC-V (RV64GC)"
               RELEASED EMULATED)
-linux_machine(linux-s390x   TRIPLET s390x-linux-gnu     QEMU s390x   DEBIAN s390x   RPM s390x    LIBC glibc
+linux_machine(linux-s390x   TRIPLET s390x-linux-gnu     QEMU s390x   DEBIAN s390x   RPM s390x                 LIBC glibc
               KERNEL 3.2 UNAME s390x DESCRIPTION "64-bit IBM Z"
               EMULATED)
 

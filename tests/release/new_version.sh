@@ -25,12 +25,13 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 # message's v1.0, not a path such as Debian's copyright-format/1.0/.
 old_word="(^|[^v0-9./])${old//./\\.}(\\.?[^0-9.]|\\.?\$)"
 # freedos/TARVEK.ZIP is named as FreeDOS takes its package's name, with no
-# version; it is tarvek-NEW-dos.zip byte for byte.
+# version; it is tarvek-NEW-dos.zip byte for byte.  The files of aur/ are
+# named as the AUR takes them, and name the version inside (below).
 cmp -s dist/freedos/TARVEK.ZIP "dist/tarvek-$new-dos.zip" || fail "freedos/TARVEK.ZIP is not tarvek-$new-dos.zip"
 while read -r file; do
     name=${file#dist/}
     case $name in
-        SHA256SUMS | freedos/TARVEK.ZIP) continue ;;
+        SHA256SUMS | freedos/TARVEK.ZIP | aur/*) continue ;;
     esac
     grep -qF "$new" <<<"$name" || fail "$name does not name $new"
     grep -qE "$old_word" <<<"$name" && fail "$name names $old"
@@ -51,6 +52,10 @@ done
 for file in dist/*.rpm; do
     mkdir -p "$shipped/${file#dist/}" && rpm2cpio "$file" | (cd "$shipped/${file#dist/}" && cpio -id --quiet)
 done
+for file in dist/*.pkg.tar.zst; do
+    mkdir -p "$shipped/${file#dist/}" && bsdtar -xf "$file" -C "$shipped/${file#dist/}"
+done
+cp -r dist/aur "$shipped/aur"
 find "$shipped" -type f -name '*.gz' -exec gunzip {} +
 while read -r file; do
     case ${file##*/} in
@@ -61,8 +66,12 @@ done < <(grep -rIl . "$shipped")
 for text in "linux-x86_64.tar.gz/share/man/man1/tarvek.1" "linux-x86_64.tar.gz/share/doc/tarvek/README" \
             "linux-x86_64.tar.gz/share/doc/tarvek/THIRD-PARTY" "windows-x86_64.zip/README.txt" \
             "windows-i686.zip/README.txt" "dos.zip/DOC/TARVEK/README.TXT" "dos.zip/APPINFO/TARVEK.LSM" \
-            "1.x86_64.rpm/usr/share/doc/tarvek/README"; do
+            "1.x86_64.rpm/usr/share/doc/tarvek/README" "1-x86_64.pkg.tar.zst/usr/share/doc/tarvek/README" \
+            "1-x86_64.pkg.tar.zst/.PKGINFO"; do
     grep -qF "$new" "$shipped/tarvek-$new-$text" || fail "tarvek-$new-$text does not name $new"
+done
+for text in aur/PKGBUILD aur/.SRCINFO aur/tarvek.README; do
+    grep -qF "$new" "$shipped/$text" || fail "$text does not name $new"
 done
 if [ "$failures" -gt 0 ]; then
     echo "$failures faults after the new version" >&2
