@@ -26,7 +26,7 @@ set(work ${root}/build-release)
 set(dist ${work}/dist)
 include(${CMAKE_CURRENT_LIST_DIR}/modules/machines.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/modules/version.cmake)
-foreach(part common contents tools source signature sbom linux rpm windows dos debian)
+foreach(part common contents tools source signature sbom linux rpm arch windows dos debian)
     include(${CMAKE_CURRENT_LIST_DIR}/release/${part}.cmake)
 endforeach()
 
@@ -93,6 +93,9 @@ release_rpm(SOURCE ${source} WORK ${rpm_work} DIST ${dist} VERSION ${version} EP
 if(NOT rpm_work STREQUAL "${work}/rpm")
     file(REMOVE_RECURSE ${rpm_work})
 endif()
+linux_machines_with(arch_released RELEASED ARCH)
+release_arch(SOURCE ${source} WORK ${work}/arch DIST ${dist} VERSION ${version} EPOCH ${epoch}
+             MACHINES ${arch_released} MAPS ${work})
 foreach(processor IN LISTS release_windows_processors)
     release_windows(${processor} ${made})
 endforeach()

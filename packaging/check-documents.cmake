@@ -26,6 +26,7 @@ include(${SOURCE}/cmake/modules/machines.cmake)
 include(${SOURCE}/cmake/modules/version.cmake)
 include(${SOURCE}/cmake/release/dos.cmake)
 include(${SOURCE}/cmake/release/rpm.cmake)
+include(${SOURCE}/cmake/release/arch.cmake)
 include(${SOURCE}/packaging/manual.cmake)
 project_version(version ${SOURCE}/CMakeLists.txt)
 tarvek_read_messages(${SOURCE}/src/tarvek.h)
@@ -58,6 +59,7 @@ document(man/tarvek.1.in:install MADE MANUAL install MESSAGES ROFF NAMES install
 document(man/tarvek.1.in:debian MADE MANUAL debian MESSAGES ROFF NAMES debian)
 document(man/tarvek.1.in:linux_archive MADE MANUAL linux_archive MESSAGES ROFF NAMES linux_archive)
 document(man/tarvek.1.in:rpm MADE MANUAL rpm MESSAGES ROFF NAMES rpm)
+document(man/tarvek.1.in:arch MADE MANUAL arch MESSAGES ROFF NAMES arch)
 document(packaging/dos/TARVEK.LSM.in MADE LSM MESSAGES NONE)
 document(packaging/linux/README.in MADE TERMS linux MESSAGES TEXT NAMES linux_archive release
          LIST linux_archive "^This archive holds" "^The program is linked")
@@ -67,6 +69,8 @@ document(packaging/dos/README.TXT.in MADE TERMS dos MESSAGES TEXT NAMES dos_zip 
          LIST dos_zip "^The zip is a FreeDOS package" "^TARVEK.COM is TARVEK's own")
 document(packaging/rpm/README.in MADE TERMS linux MESSAGES TEXT NAMES rpm release
          LIST rpm "^The package .* installs:" "^and rpm -ql")
+document(packaging/arch/README.in MADE TERMS linux MESSAGES TEXT NAMES arch release
+         LIST arch "^The package .* installs:" "^and pacman -Ql")
 document(docs/RELEASING.md MADE AS_IS MESSAGES NONE NAMES release
          LIST linux_archive "^A Linux archive is laid out" PARAGRAPH
          LIST linux_archive "^\\| `tarvek-VERSION-linux-x86_64" "^"
@@ -86,6 +90,7 @@ path_naming(debian FIND "/usr/(share|bin)/[A-Za-z0-9_./-]*" PATH "^(.*)$")
 path_naming(linux_archive FIND "[^ \t\n]*(bin|share)/[A-Za-z0-9_./-]*" PATH "((bin|share)/.*)$"
             SKIP "^/usr/(share|bin)/")
 path_naming(rpm FIND "/usr/(share|bin)/[A-Za-z0-9_./-]*" PATH "^(.*)$")
+path_naming(arch FIND "/usr/(share|bin)/[A-Za-z0-9_./-]*" PATH "^(.*)$")
 path_naming(install FIND "[^ \t\n]*(bin|share)/[A-Za-z0-9_./-]*" PATH "((bin|share)/.*)$")
 path_naming(dos_zip FIND "(APPINFO|BIN|DOC|SOURCE)/[A-Za-z0-9_./]*" PATH "^(.*)$")
 path_naming(release FIND "tarvek[-_][A-Za-z0-9_.-]*[A-Za-z0-9_]" PATH "^(.*VERSION.*)$" SKIP "MACHINE|PROCESSOR|ARCH")
@@ -190,6 +195,9 @@ function(made_document variable path how)
         set(release ${release_rpm_release})
         set(machine linux-MACHINE)
         set(package tarvek-${version}-${release}.ARCH.rpm)
+        # The Arch read-me's, for its package and the machines' archives.
+        set(arch_package tarvek-${version}-${release_arch_release}-ARCH.pkg.tar.zst)
+        arch_machines_text(arch_machines ${version})
         readme_text_lf(${SOURCE}/${path} ${made} ${version} ${ARGN})
         file(READ ${made} text)
     endif()

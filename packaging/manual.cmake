@@ -7,7 +7,7 @@
 #
 #   tarvek_manual(TO file SOURCE folder VERSION version FOR kind [FILES path...])
 #
-# FOR is a package of cmake/release/contents.cmake (debian, rpm,
+# FOR is a package of cmake/release/contents.cmake (debian, rpm, arch,
 # linux_archive), or install, the build's own cmake --install, whose FILES
 # are what it installs under the prefix.  Run as a script, the same:
 #
@@ -21,9 +21,11 @@ include(${CMAKE_CURRENT_LIST_DIR}/../cmake/release/contents.cmake)
 # The package's words for itself, by kind, and for where it puts its files.
 set(tarvek_manual_package_debian "the Debian package")
 set(tarvek_manual_package_rpm "the RPM package")
+set(tarvek_manual_package_arch "the Arch package")
 set(tarvek_manual_package_linux_archive "the Linux archive, under the prefix it is unpacked into")
 set(tarvek_manual_holds_debian "The Debian package installs")
 set(tarvek_manual_holds_rpm "The RPM package installs")
+set(tarvek_manual_holds_arch "The Arch package installs")
 set(tarvek_manual_holds_linux_archive "The Linux archive holds")
 set(tarvek_manual_holds_install "The source holds")
 set(tarvek_manual_where_linux_archive "under the prefix it is unpacked into")
@@ -55,7 +57,7 @@ function(tarvek_manual)
     elseif(DEFINED release_contents_${kind})
         set(files ${release_contents_${kind}})
     else()
-        message(FATAL_ERROR "packaging/manual.cmake: no package ${kind} (debian, rpm, linux_archive or install)")
+        message(FATAL_ERROR "packaging/manual.cmake: no package ${kind} (debian, rpm, arch, linux_archive or install)")
     endif()
     set(package "${tarvek_manual_package_${kind}}")
 

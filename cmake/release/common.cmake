@@ -201,6 +201,23 @@ function(upstream_contact variable source wanted_for)
     set(${variable} "${contact}" PARENT_SCOPE)
 endfunction()
 
+# debian/control's Description in SOURCE: its first line, capitalized as a
+# package's summary is on the systems that show one (RPM, pacman), into
+# SUMMARY, and the lines after it as they are into DESCRIPTION; WANTED_FOR
+# says what stops without it.
+function(package_description summary description source wanted_for)
+    file(READ ${source}/debian/control control)
+    if(NOT control MATCHES "\nDescription: ([^\n]+)\n(( [^\n]*\n)+)")
+        message(FATAL_ERROR "release: debian/control has no Description for ${wanted_for}")
+    endif()
+    set(first_line "${CMAKE_MATCH_1}")
+    set(${description} "${CMAKE_MATCH_2}" PARENT_SCOPE)
+    string(SUBSTRING "${first_line}" 0 1 first)
+    string(SUBSTRING "${first_line}" 1 -1 rest)
+    string(TOUPPER "${first}" first)
+    set(${summary} "${first}${rest}" PARENT_SCOPE)
+endfunction()
+
 # The THIRD-PARTY text TO of the program PROGRAM (its name in the archive)
 # built in the folder BUILD, made from the link's map by
 # packaging/third-party.cmake of SOURCE; LICENSE_NAME is the name of the

@@ -34,6 +34,20 @@ set(release_contents_rpm
     /usr/share/licenses/tarvek/LICENSE
     /usr/share/licenses/tarvek/THIRD-PARTY
     /usr/share/man/man1/tarvek.1.gz)
+# An Arch package, as pacman installs it, of this release (its pkgrel:
+# the first packaging of a version is 1), and the files of aur/, which an
+# AUR maintainer takes as they are: the build file, what the AUR shows of
+# it, the package's read-me, which the build file fills in for each
+# machine, and the manual made for the package's paths.
+set(release_arch_release 1)
+set(release_contents_arch
+    /usr/bin/tarvek
+    /usr/share/doc/tarvek/README
+    /usr/share/doc/tarvek/examples/quattro.prn
+    /usr/share/licenses/tarvek/LICENSE
+    /usr/share/licenses/tarvek/THIRD-PARTY
+    /usr/share/man/man1/tarvek.1.gz)
+set(release_contents_aur PKGBUILD .SRCINFO tarvek.README tarvek.1)
 # A Windows zip, one for each of these processors.
 set(release_windows_processors x86_64 i686)
 set(release_contents_windows_zip EXAMPLE.PRN LICENSE.txt README.txt THIRD-PARTY.txt tarvek.exe)
@@ -86,7 +100,7 @@ set(release_sbom_ending .cdx.json)
 # The packages a user installs, as README.md's table of them lists them:
 # a row for each file, its SYSTEM, the machine, the FILE's name and the
 # COMMAND that installs it, in Markdown (@file@ the file's name).  The files
-# are one for each machine of cmake/modules/machines.cmake with the flag MACHINES,
+# are one for each machine of cmake/modules/machines.cmake with the flags MACHINES,
 # by its FIELD (NAME, DEBIAN, RPM), or one for each of PROCESSORS, or one:
 # @field@ in FILE is the machine's field or the processor, VERSION the
 # version and REVISION the Debian revision.  Another kind of package is one
@@ -100,6 +114,8 @@ release_install(deb MACHINES PACKAGED FIELD DEBIAN SYSTEM "Debian 12, Ubuntu 22.
                 FILE tarvek_VERSION-REVISION_@field@.deb COMMAND "`apt-get install ./@file@`")
 release_install(rpm MACHINES RELEASED FIELD RPM SYSTEM "Fedora, RHEL, openSUSE"
                 FILE tarvek-VERSION-${release_rpm_release}.@field@.rpm COMMAND "`dnf install ./@file@`")
+release_install(arch MACHINES RELEASED ARCH FIELD ARCH SYSTEM "Arch Linux and its family"
+                FILE tarvek-VERSION-${release_arch_release}-@field@.pkg.tar.zst COMMAND "`pacman -U ./@file@`")
 release_install(linux_archive MACHINES RELEASED FIELD NAME SYSTEM "Any Linux"
                 FILE tarvek-VERSION-@field@.tar.gz COMMAND "`tar -xzf @file@ -C /usr/local`")
 release_install(windows_zip PROCESSORS ${release_windows_processors} SYSTEM "Windows"
@@ -116,7 +132,7 @@ function(release_install_rows variable source)
     string(REGEX REPLACE "^[^(]*\\([^-]*-([0-9]+)\\).*" "\\1" revision "${newest}")
     set(rows)
     foreach(kind IN LISTS release_installed)
-        cmake_parse_arguments(arg "" "MACHINES;FIELD;SYSTEM;FILE;COMMAND" "PROCESSORS" ${release_install_${kind}})
+        cmake_parse_arguments(arg "" "FIELD;SYSTEM;FILE;COMMAND" "MACHINES;PROCESSORS" ${release_install_${kind}})
         set(machines)
         set(fields)
         if(arg_MACHINES)
@@ -168,9 +184,9 @@ endfunction()
 
 # The release's file names, VERSION for the version, from the tree SOURCE:
 # the packages above, each with its bill of materials, the source archive,
-# the Debian source package, the .buildinfo of each .deb, SHA256SUMS, and
-# a signed release's signature and key (release_signature,
-# release_signing_key).
+# the Debian source package, the .buildinfo of each .deb, aur/'s files,
+# SHA256SUMS, and a signed release's signature and key
+# (release_signature, release_signing_key).
 function(release_file_names variable source)
     file(STRINGS ${source}/debian/changelog newest LIMIT_COUNT 1)
     string(REGEX REPLACE "^[^(]*\\([^-]*-([0-9]+)\\).*" "\\1" revision "${newest}")
@@ -184,17 +200,26 @@ function(release_file_names variable source)
             list(APPEND files ${CMAKE_MATCH_1}.buildinfo)
         endif()
     endforeach()
+    foreach(name IN LISTS release_contents_aur)
+        list(APPEND files aur/${name})
+    endforeach()
     list(SORT files)
     set(${variable} ${files} PARENT_SCOPE)
 endfunction()
 
 # Stops the release when the folder FOLDER, put together as the package
 # KIND, holds other files than its list names (or release_file_names, for
-# the kind "release" of version VERSION).
+# the kind "release" of version VERSION).  A list of paths from / is of a
+# package whose FOLDER stands for the root it installs into, and whose
+# records of its own (.PKGINFO, .MTREE) at its top are none of its files.
 function(release_check_contents kind folder)
     file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE ${folder} ${folder}/*)
     if(kind STREQUAL "release")
         string(REPLACE "${ARGV2}" "VERSION" files "${files}")
+    endif()
+    if(release_contents_${kind} MATCHES "^/")
+        list(FILTER files EXCLUDE REGEX "^\\.")
+        list(TRANSFORM files PREPEND /)
     endif()
     list(SORT files)
     set(wanted ${release_contents_${kind}})

@@ -68,16 +68,7 @@ function(rpm_build_file to)
     # debian/control's Description: its first line, capitalized as RPM's
     # summaries are, and its paragraphs, each line's leading blank taken
     # off and a line of " ." made empty.
-    file(READ ${arg_SOURCE}/debian/control control)
-    if(NOT control MATCHES "\nDescription: ([^\n]+)\n(( [^\n]*\n)+)")
-        message(FATAL_ERROR "release: debian/control has no Description for the RPM packages")
-    endif()
-    set(summary "${CMAKE_MATCH_1}")
-    set(description "${CMAKE_MATCH_2}")
-    string(SUBSTRING "${summary}" 0 1 first)
-    string(SUBSTRING "${summary}" 1 -1 rest)
-    string(TOUPPER "${first}" first)
-    set(summary "${first}${rest}")
+    package_description(summary description ${arg_SOURCE} "the RPM packages")
     string(REGEX REPLACE "(^|\n) \\.\n" "\\1\n" description "${description}")
     string(REGEX REPLACE "(^|\n) " "\\1" description "${description}")
     string(STRIP "${description}" description)

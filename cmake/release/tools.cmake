@@ -12,7 +12,8 @@ function(release_check_tools)
     set(needs
         g++=g++ git=git x86_64-w64-mingw32-g++-posix=mingw-w64 i686-w64-mingw32-g++-posix=mingw-w64
         x86_64-w64-mingw32-windres=mingw-w64 i686-w64-mingw32-windres=mingw-w64
-        rpmbuild=rpm dpkg-buildpackage=dpkg-dev dpkg-source=dpkg-dev dpkg-query=dpkg dh=debhelper
+        rpmbuild=rpm makepkg=makepkg fakeroot=fakeroot bsdtar=libarchive-tools zstd=zstd
+        setpriv=util-linux dpkg-buildpackage=dpkg-dev dpkg-source=dpkg-dev dpkg-query=dpkg dh=debhelper
         zip=zip tar=tar gzip=gzip xz=xz-utils
         sha256sum=coreutils touch=coreutils env=coreutils)
     set(missing)
