@@ -92,6 +92,7 @@ readme() {
     case $2 in
         *.tar.gz) tar -xzOf "$1/$2" share/doc/tarvek/README ;;
         *.rpm) rpm2cpio "$1/$2" | cpio -i --quiet --to-stdout ./usr/share/doc/tarvek/README ;;
+        *.pkg.tar.zst) bsdtar -xOf "$1/$2" usr/share/doc/tarvek/README ;;
         *windows*.zip) unzip -p "$1/$2" README.txt ;;
         *.zip | *.ZIP) unzip -p "$1/$2" DOC/TARVEK/README.TXT ;;
     esac
