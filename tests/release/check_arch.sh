@@ -246,7 +246,8 @@ while read -r machine architecture qemu emulated; do
 done <<<"$machines"
 
 machine=release
-found=$(cd "$dist" && ls -1 -- *.pkg.tar.* 2>/dev/null || true)
+# Every package, whatever its compression; a bill of materials beside one is none.
+found=$(cd "$dist" && ls -1 -- *.pkg.tar.* 2>/dev/null | grep -v '\.cdx\.json$' || true)
 [ "$found" = "$(sort <<<"${expected_packages%$'\n'}")" ] ||
     fail "holds the Arch packages"$'\n'"$found"$'\n'"in place of"$'\n'"$expected_packages"
 
