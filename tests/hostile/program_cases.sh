@@ -101,11 +101,12 @@ fuse_read_case() {
 }
 
 # fuse_attributes_case TITLE ANSWERS STATUS OUTPUT PLOT: a fresh mount whose
-# looks at the plot's attributes, once it is open, get ANSWERS.
+# looks at the plot's attributes, once it is open, get ANSWERS when the
+# program makes them; those of others (Wine's server) are served.
 fuse_attributes_case() {
     local folder=$work/$cases.folder mount=$work/$cases.mount
     begin_case "$1" "$folder"
-    faulty_mount "$folder" "$mount" all --attributes="$2"
+    faulty_mount "$folder" "$mount" all --attributes="$2" --looker="$(basename "$program")"
     run_in "$mount" "$3" "$4"
     faulty_unmount "$mount"
     judge_plot "$5"
@@ -211,23 +212,23 @@ fuse)
     # Kills: win/short-plot-read.
     fuse_read_case "a plot too short to be one is not read" fail '\x1b.(IN;AP;PU;S' \
         1 "$(not_fixable plot.prn)"
-    # A share that fails every look at the plot's attributes once it is
-    # open: the program's first look (fstat; Wine's GetFileType) is
-    # refused, which is no verdict on the plot.
+    # A share that fails every look the program makes at the plot's
+    # attributes once it is open: its first look (fstat; Wine's
+    # GetFileType) is refused, which is no verdict on the plot.
     # Kills: the Windows GetFileType check dropped, or its error test
     # turned.
     fuse_attributes_case "a look at the open plot's attributes refused is no verdict" fail \
         1 "$(read_failed plot.prn)" "$quattro$body"
-    # Wine's GetFileType looks three times, and GetFileSizeEx next: served
-    # those three, the size is refused.  On Linux the program's one look,
-    # and the kernel's own at the read, are served by then: the plot is
-    # fixed.
+    # Wine's GetFileType looks twice, at its fstat and at the kernel's for
+    # the read it makes of the plot, and GetFileSizeEx next: served those
+    # two, the size is refused.  On Linux the program's one look, and the
+    # kernel's own at the read, are served by then: the plot is fixed.
     # Kills: the Windows GetFileSizeEx check dropped.
     if [ "$system" = windows ]; then
-        fuse_attributes_case "the open plot's size refused is no verdict" all:all:all:fail \
+        fuse_attributes_case "the open plot's size refused is no verdict" all:all:fail \
             1 "$(read_failed plot.prn)" "$quattro$body"
     else
-        fuse_attributes_case "the open plot's attributes refused after three looks" all:all:all:fail \
+        fuse_attributes_case "the open plot's attributes refused after two looks" all:all:fail \
             0 "$success" "$fixed$body"
     fi
     length=$(bytes_of "$success" | wc -c)

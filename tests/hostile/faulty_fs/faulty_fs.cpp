@@ -2,8 +2,8 @@
 // its writes, which fail as a full or failing disk or a network share
 // would, in the way chosen at mount time:
 //
-//   faulty_fs [--writeback] [--reads=ANSWERS] [--attributes=ANSWERS] --writes=ANSWERS
-//             FOLDER MOUNTPOINT -f -s
+//   faulty_fs [--writeback] [--reads=ANSWERS] [--attributes=ANSWERS [--looker=COMMAND]]
+//             --writes=ANSWERS FOLDER MOUNTPOINT -f -s
 //
 // ANSWERS answers the write calls the kernel hands on, in turn, separated
 // by colons; the last answers every call after it.  "all" takes the whole
@@ -20,7 +20,12 @@
 // a file has been opened, "fail" and "timeout" as above, anything else
 // served: before the first open every look is served, so that the name is
 // found and opened.  The kernel then keeps no attributes, so that each look
-// reaches the file system.
+// reaches the file system.  With --looker only the looks made by the
+// processes of that command name (as /proc/PID/comm has it) get the
+// answers, and every other look is served: Wine's server opens the file for
+// the program and looks at it itself, and a refusal there fails the
+// program's open now and then, while the program's own looks come in a
+// steady order.
 //
 // With --writeback the kernel keeps writes in its page cache (FUSE's
 // writeback_cache) and hands them on only at write-back (fsync, close,
@@ -38,6 +43,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -64,6 +70,7 @@ struct faults {
     std::vector<long> attribute_answers{take_all};
     bool attributes_answered = false;
     bool opened = false;
+    std::string looker;
     std::size_t attributes_seen = 0;
 };
 
@@ -90,10 +97,34 @@ long answer_to(const std::vector<long>& answers, std::size_t& calls)
     return answers[call < answers.size() ? call : answers.size() - 1];
 }
 
+// The command name of the process whose thread made the call: the thread
+// group's leader's, since a program may name its other threads.
+std::string command_of(pid_t thread)
+{
+    std::ifstream status("/proc/" + std::to_string(thread) + "/status");
+    std::string field;
+    std::string process;
+    while (status >> field && field != "Tgid:")
+        std::getline(status, field);
+    if (!(status >> process))
+        return "";
+    std::string command;
+    std::getline(std::ifstream("/proc/" + process + "/comm"), command);
+    return command;
+}
+
+// The kernel keeps a command name of 15 bytes at most.
+bool answered_look()
+{
+    constexpr std::size_t kept = 15;
+    return the.looker.empty() ||
+           command_of(fuse_get_context()->pid) == the.looker.substr(0, kept);
+}
+
 int get_attributes(const char* path, struct stat* status, fuse_file_info*)
 {
     const int looked = result(fstatat(the.folder, in_folder(path), status, AT_SYMLINK_NOFOLLOW));
-    if (looked != 0 || !the.opened || !S_ISREG(status->st_mode))
+    if (looked != 0 || !the.opened || !S_ISREG(status->st_mode) || !answered_look())
         return looked;
     return -refusal(answer_to(the.attribute_answers, the.attributes_seen));
 }
@@ -219,6 +250,7 @@ int main(int argc, char* argv[])
     constexpr const char writes_option[] = "--writes=";
     constexpr const char reads_option[] = "--reads=";
     constexpr const char attributes_option[] = "--attributes=";
+    constexpr const char looker_option[] = "--looker=";
     bool writes_given = false;
     bool understood = true;
     int arg = 1;
@@ -234,12 +266,15 @@ int main(int argc, char* argv[])
         else if (std::strncmp(argv[arg], attributes_option, sizeof attributes_option - 1) == 0)
             understood = the.attributes_answered =
                 parse_answers(argv[arg] + sizeof attributes_option - 1, the.attribute_answers);
+        else if (std::strncmp(argv[arg], looker_option, sizeof looker_option - 1) == 0)
+            understood = !(the.looker = argv[arg] + sizeof looker_option - 1).empty();
         else
             understood = false;
     }
     if (!understood || !writes_given || argc - arg < 2) {
         std::fprintf(stderr,
-                     "usage: %s [--writeback] [--reads=ANSWERS] [--attributes=ANSWERS] "
+                     "usage: %s [--writeback] [--reads=ANSWERS] "
+                     "[--attributes=ANSWERS [--looker=COMMAND]] "
                      "--writes=ANSWERS FOLDER MOUNTPOINT [FUSE options]\n",
                      argv[0]);
         return 2;
