@@ -23,18 +23,17 @@ shift
 output=$(mktemp)
 trap 'rm -f "$output"' EXIT
 
+# The output goes on as it comes, so that a test that hangs still shows it.
 for ((tries = 1; tries < 3; tries++)); do
-    "$wine" "$@" >"$output" 2>&1
-    status=$?
+    "$wine" "$@" 2>&1 | tee "$output"
+    status=${PIPESTATUS[0]}
     if [ "$status" = 0 ] || grep -q '^Running main() from ' "$output" ||
         ! grep -q '^ShellExecuteEx failed: Internal error\.' "$output" ||
         ! grep -q '^Application could not be started, or no application associated with the specified file\.' \
             "$output"; then
-        cat "$output"
         exit "$status"
     fi
-    echo "Wine could not start $1 (start.exe said so, exit status $status); starting it again:"
-    sed 's/^/    /' "$output"
+    echo "Wine could not start $1 (start.exe said so above, exit status $status); starting it again:"
 done
 rm -f "$output"
 exec "$wine" "$@"
