@@ -217,6 +217,14 @@ const core_case cases[] = {
      1, write_failed("p.prn"), plot, "examine read write close"},
     {"CloseFailsAfterARejection", fixed + plot_body, [](auto& s) { s.close_fails = true; }, 1,
      not_fixable("p.prn"), fixed + plot_body, "examine read close"},
+    // Nothing was written before the read failed: the header is as it was.
+    {"CloseFailsAfterAFailedRead",
+     plot,
+     [](auto& s) {
+         s.read_fails = true;
+         s.close_fails = true;
+     },
+     1, read_failed("p.prn"), plot, "examine read close"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, Core, testing::ValuesIn(cases),
