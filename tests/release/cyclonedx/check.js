@@ -25,10 +25,13 @@ function thirdPartyPackages(text) {
         .map((m) => `${m[1].replace(/:.*/, '')} ${m[2]}`);
 }
 
+// The CycloneDX version every bill of materials of the release is written in.
+const cycloneDxVersion = '1.6';
+
 async function main([sbomFile, releaseSha256, sumsFile, program, thirdPartyFile, ...flags]) {
     const faults = [];
     const text = fs.readFileSync(sbomFile, 'utf8');
-    const errors = await new CDX.Validation.JsonStrictValidator(CDX.Spec.Version.v1dot6).validate(text);
+    const errors = await new CDX.Validation.JsonStrictValidator(cycloneDxVersion).validate(text);
     if (errors !== null) {
         faults.push(`not valid CycloneDX 1.6: ${JSON.stringify(errors)}`);
     }
