@@ -111,17 +111,7 @@ while read -r machine qemu emulated libc pie; do
     # damaged copy.
     readme=$doc/README
     download=$scratch/$machine-download
-    mkdir "$download"
-    cp "$archive" "$dist/SHA256SUMS" "$download/"
-    checking=$(readme_commands "$readme" "Checking the download")
-    said=$(run_commands "$download" "$checking") ||
-        fail "the read-me's check of the download failed:"$'\n'"$checking"$'\n'"$said"
-    [ "$said" = "${archive##*/}: OK" ] || fail "the read-me's check of the download says: $said"
-    damaged=$scratch/$machine-damaged
-    mkdir "$damaged"
-    cp "$dist/SHA256SUMS" "$damaged/"
-    { cat "$archive"; echo; } >"$damaged/${archive##*/}"
-    run_commands "$damaged" "$checking" >/dev/null && fail "the read-me's check of the download passes a damaged archive"
+    check_download_steps "$readme" "$archive" "$dist/SHA256SUMS" "$download"
     # The kernel starts the installed program itself, through
     # qemu-user-static where it is foreign, as the read-me's commands do.
     if [ "$emulated" = 1 ]; then

@@ -178,18 +178,7 @@ while read -r machine architecture qemu emulated; do
                    "dnf remove tarvek" "rpm -e tarvek"; do
         grep -qxF "    $command" "$readme" || fail "its README does not say: $command"
     done
-    # Its check of the download, as written, in a folder that holds what
-    # its user downloaded: the package and SHA256SUMS; and a damaged copy
-    # fails it.
-    checking=$(readme_commands "$readme" "Checking the download")
-    download=$scratch/$machine-download
-    mkdir "$download"
-    cp "$file" "$dist/SHA256SUMS" "$download/"
-    said=$(run_commands "$download" "$checking") ||
-        fail "its README's check of the download failed:"$'\n'"$checking"$'\n'"$said"
-    [ "$said" = "$package: OK" ] || fail "its README's check of the download says: $said"
-    echo >>"$download/$package"
-    run_commands "$download" "$checking" >/dev/null && fail "its README's check of the download passes a damaged package"
+    check_download_steps "$readme" "$file" "$dist/SHA256SUMS" "$scratch/$machine-download"
     example=$(sed -n 's|^    cp \(/[^ ]*\) plot\.prn$|\1|p' "$readme")
     [ -n "$example" ] || fail "its README copies no installed example"
     cp "$root$example" "$root/plot.prn" || fail "its README's example $example is not installed"

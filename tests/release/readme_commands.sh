@@ -26,3 +26,23 @@ run_commands() {
     [ -n "$commands" ] || { echo "(no commands)"; return 1; }
     (cd "$folder" && env "$@" bash -euo pipefail -c "$commands" 2>&1)
 }
+
+# check_download_steps README FILE SUMS FOLDER: the read-me's "Checking the
+# download" commands, run as written in FOLDER (made here) that holds FILE
+# and SUMS as its user downloaded them, say "FILE: OK"; in FOLDER-damaged,
+# with a byte added to FILE, they fail.  Each fault goes to the sourcing
+# script's fail.
+check_download_steps() {
+    local readme=$1 file=$2 sums=$3 folder=$4 name=${2##*/} checking said
+    checking=$(readme_commands "$readme" "Checking the download")
+    mkdir "$folder" "$folder-damaged"
+    cp "$file" "$sums" "$folder/"
+    said=$(run_commands "$folder" "$checking") ||
+        fail "its read-me's check of the download failed:"$'\n'"$checking"$'\n'"$said"
+    [ "$said" = "$name: OK" ] || fail "its read-me's check of the download says: $said"
+    cp "$sums" "$folder-damaged/"
+    { cat "$file"; echo; } >"$folder-damaged/$name"
+    if run_commands "$folder-damaged" "$checking" >/dev/null; then
+        fail "its read-me's check of the download passes a damaged $name"
+    fi
+}
