@@ -226,7 +226,9 @@ endfunction()
 function(third_party_text)
     cmake_parse_arguments(PARSE_ARGV 0 arg "" "SOURCE;BUILD;PROGRAM;TO;VERSION;LICENSE_NAME" "")
     upstream_contact(contact ${arg_SOURCE} "the written offer")
+    # With the list of the libraries beside the map, for release_sbom.
     run(${CMAKE_COMMAND} -DMAP=${arg_BUILD}/tarvek.map -DPROGRAM=${arg_PROGRAM} -DOUTPUT=${arg_TO}
+        -DLIBRARIES=${arg_BUILD}/tarvek.map.libraries
         -DVERSION=${arg_VERSION} -DCONTACT=${contact} -DLICENSE_FILE=${arg_LICENSE_NAME}
         -P ${arg_SOURCE}/packaging/third-party.cmake TO /dev/null)
     if(NOT EXISTS ${arg_TO})

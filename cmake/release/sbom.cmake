@@ -40,9 +40,14 @@ function(release_sbom)
         message(FATAL_ERROR "release: no way to read the files of ${name} for its bill of materials")
     endif()
 
-    set(libraries ${arg_WORK}/${name}-libraries)
-    run(${CMAKE_COMMAND} -DMAP=${arg_MAP} -DPROGRAM=${arg_PROGRAM} -DLIBRARIES=${libraries}
-        -P ${arg_SOURCE}/packaging/third-party.cmake TO /dev/null)
+    # The map is read once: one program goes into several release files,
+    # and dpkg takes a while to name the package of each library.
+    # third_party_text (cmake/release/common.cmake) leaves the list there too.
+    set(libraries ${arg_MAP}.libraries)
+    if(NOT EXISTS ${libraries})
+        run(${CMAKE_COMMAND} -DMAP=${arg_MAP} -DPROGRAM=${arg_PROGRAM} -DLIBRARIES=${libraries}
+            -P ${arg_SOURCE}/packaging/third-party.cmake TO /dev/null)
+    endif()
     run(date -u -d @${arg_EPOCH} +%Y-%m-%dT%H:%M:%SZ OUTPUT time)
     file(SHA256 ${arg_FILE} file_sha256)
 
