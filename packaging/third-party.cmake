@@ -162,28 +162,35 @@ function(wrapped variable prefix)
     set(${variable} "${text}${line}\n" PARENT_SCOPE)
 endfunction()
 
-# The Debian package that installed a file, with its source package, when
-# dpkg knows it.
+# The Debian package that installed each library, with its source
+# package, where dpkg knows the file, into debian_origin_of_PATH: one
+# question to dpkg for all the files, as each question takes it a while.
+# It answers "PACKAGE[:ARCH]: PATH" for each file it knows (and fails when
+# it knows one of them not), "A, B: PATH" for a file of several packages.
 find_program(DPKG_QUERY dpkg-query)
-function(debian_origin path variable)
-    set(${variable} "" PARENT_SCOPE)
-    if(NOT DPKG_QUERY)
-        return()
-    endif()
-    execute_process(COMMAND ${DPKG_QUERY} -S ${path} OUTPUT_VARIABLE owner ERROR_QUIET
-                    RESULT_VARIABLE failed OUTPUT_STRIP_TRAILING_WHITESPACE)
-    if(failed OR NOT owner MATCHES "^([^:, ]+)(:[^:, ]+)?: ")
-        return()
-    endif()
-    set(package ${CMAKE_MATCH_1}${CMAKE_MATCH_2})
-    execute_process(COMMAND ${DPKG_QUERY} -W -f "\${Version} \${source:Package} \${source:Version}"
-                            ${package}
-                    OUTPUT_VARIABLE versions RESULT_VARIABLE failed OUTPUT_STRIP_TRAILING_WHITESPACE)
-    if(failed OR NOT versions MATCHES "^([^ ]+) ([^ ]+) ([^ ]+)$")
-        return()
-    endif()
-    set(${variable} "${package} ${CMAKE_MATCH_1}|${CMAKE_MATCH_2}=${CMAKE_MATCH_3}" PARENT_SCOPE)
-endfunction()
+foreach(path IN LISTS libraries)
+    set(debian_origin_of_${path} "")
+endforeach()
+if(DPKG_QUERY)
+    execute_process(COMMAND ${DPKG_QUERY} -S ${libraries} OUTPUT_VARIABLE owners ERROR_QUIET)
+    string(REPLACE "\n" ";" owners "${owners}")
+    foreach(line IN LISTS owners)
+        if(NOT line MATCHES "^([^:, ]+)(:[^:, ]+)?: (.+)$")
+            continue()
+        endif()
+        set(path ${CMAKE_MATCH_3})
+        set(package ${CMAKE_MATCH_1}${CMAKE_MATCH_2})
+        if(NOT path IN_LIST libraries)
+            continue()
+        endif()
+        execute_process(COMMAND ${DPKG_QUERY} -W -f "\${Version} \${source:Package} \${source:Version}"
+                                ${package}
+                        OUTPUT_VARIABLE versions RESULT_VARIABLE failed OUTPUT_STRIP_TRAILING_WHITESPACE)
+        if(NOT failed AND versions MATCHES "^([^ ]+) ([^ ]+) ([^ ]+)$")
+            set(debian_origin_of_${path} "${package} ${CMAKE_MATCH_1}|${CMAKE_MATCH_2}=${CMAKE_MATCH_3}")
+        endif()
+    endforeach()
+endif()
 
 set(kinds)
 foreach(path IN LISTS libraries)
@@ -217,7 +224,7 @@ foreach(kind IN LISTS kinds)
     set(origins)
     foreach(path IN LISTS libraries)
         if(kind_of_${path} STREQUAL kind)
-            debian_origin(${path} origin)
+            set(origin "${debian_origin_of_${path}}")
             if(NOT origin)
                 set(origin "-")
             endif()
