@@ -33,7 +33,7 @@ async function main([sbomFile, releaseSha256, sumsFile, program, thirdPartyFile,
     const text = fs.readFileSync(sbomFile, 'utf8');
     const errors = await new CDX.Validation.JsonStrictValidator(cycloneDxVersion).validate(text);
     if (errors !== null) {
-        faults.push(`not valid CycloneDX 1.6: ${JSON.stringify(errors)}`);
+        faults.push(`not valid CycloneDX ${cycloneDxVersion}: ${JSON.stringify(errors)}`);
     }
     const bom = JSON.parse(text);
     if (!/^urn:uuid:[0-9a-f-]{36}$/.test(bom.serialNumber || '')) {
