@@ -135,12 +135,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 #else
 #ifdef F_SETLEASE
-// Whether the kernel lists a process as waiting in a blocking open for
-// the lease that holder holds: /proc/locks gives each lease a line with
-// its holder's process id, and under it, numbered alike and marked "->",
-// a line for each such waiter.  "1: LEASE  BREAKING  UNLCK 812 fe:00:1093 0
-// EOF", then "1: -> LEASE  BREAKER   WRITE 815 <none>:0 0 EOF".
-bool someone_waits_for_the_lease_of(pid_t holder)
+// What the kernel says of the lease a process holds: /proc/locks gives
+// each lease a line with its holder's process id, and under it, numbered
+// alike and marked "->", a line for each process that waits for it in a
+// blocking open: "1: LEASE  BREAKING  UNLCK 812 fe:00:1093 0 EOF", then
+// "1: -> LEASE  BREAKER   WRITE 815 <none>:0 0 EOF".
+enum class lease_listing { absent, held, waited_for };
+
+lease_listing lease_of(pid_t holder)
 {
     std::ifstream locks("/proc/locks");
     std::string lease;  // the number of the holder's line, with its colon
@@ -150,11 +152,11 @@ bool someone_waits_for_the_lease_of(pid_t holder)
         pid_t pid = 0;
         fields >> number >> kind;
         if (!lease.empty() && number == lease && kind == "->")
-            return true;
+            return lease_listing::waited_for;
         if (kind == "LEASE" && fields >> state >> type >> pid && pid == holder)
             lease = number;
     }
-    return false;
+    return lease.empty() ? lease_listing::absent : lease_listing::held;
 }
 
 // Another process with a read lease on a file, as a file server holds an
@@ -195,7 +197,7 @@ public:
             bool waited_for = false;
             // Each look at most 10 ms after the last, until the run is over.
             while (!waited_for && poll(&end, 1, 10) == 0)
-                waited_for = someone_waits_for_the_lease_of(getpid());
+                waited_for = lease_of(getpid()) == lease_listing::waited_for;
             fcntl(fd, F_SETLEASE, F_UNLCK);
             _exit(waited_for ? 0 : nobody_waited);
         }
@@ -217,6 +219,8 @@ public:
     }
     lease_holder(const lease_holder&) = delete;
     lease_holder& operator=(const lease_holder&) = delete;
+
+    pid_t pid() const { return pid_; }
 
     // Why the lease could not be taken, or nothing if it is held.
     std::string refusal() const
@@ -274,6 +278,9 @@ TEST_P(Leased, IsWaitedForAndFixed)
         const lease_holder holder(probe / "probe.prn");
         if (!holder.refusal().empty())
             GTEST_SKIP() << "this system refuses a lease here: " << holder.refusal();
+        if (lease_of(holder.pid()) == lease_listing::absent)
+            GTEST_SKIP() << "this system does not list its leases in /proc/locks, where the "
+                            "holder sees the program wait";
     }
     const leased_plot& leased = GetParam();
     std::optional<lease_holder> holder;
