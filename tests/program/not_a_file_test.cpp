@@ -150,7 +150,8 @@ TEST_P(RefusedAsIfLeased, IsRefusedAtOnce)
         if (plain_call_name(call.name) != "open")
             continue;
         ++opens;
-        refused += call.args.find("O_NONBLOCK") != std::string::npos && call.result == -1;
+        if (call.args.find("O_NONBLOCK") != std::string::npos && call.result == -1)
+            ++refused;
     }
     EXPECT_EQ(opens, 1u) << "opens of " << name;
     EXPECT_EQ(refused, 1u) << "strace did not refuse the non-blocking open";
