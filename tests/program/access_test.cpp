@@ -17,8 +17,11 @@
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <fstream>
+#include <sstream>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -132,20 +135,51 @@ INSTANTIATE_TEST_SUITE_P(
 
 #else
 #ifdef F_SETLEASE
+// What the kernel says of the lease a process holds: /proc/locks gives
+// each lease a line with its holder's process id, and under it, numbered
+// alike and marked "->", a line for each process that waits for it in a
+// blocking open: "1: LEASE  BREAKING  UNLCK 812 fe:00:1093 0 EOF", then
+// "1: -> LEASE  BREAKER   WRITE 815 <none>:0 0 EOF".
+enum class lease_listing { absent, held, waited_for };
+
+lease_listing lease_of(pid_t holder)
+{
+    std::ifstream locks("/proc/locks");
+    std::string lease;  // the number of the holder's line, with its colon
+    for (std::string line; std::getline(locks, line);) {
+        std::istringstream fields(line);
+        std::string number, kind, state, type;
+        pid_t pid = 0;
+        fields >> number >> kind;
+        if (!lease.empty() && number == lease && kind == "->")
+            return lease_listing::waited_for;
+        if (kind == "LEASE" && fields >> state >> type >> pid && pid == holder)
+            lease = number;
+    }
+    return lease.empty() ? lease_listing::absent : lease_listing::held;
+}
+
 // Another process with a read lease on a file, as a file server holds an
 // oplock or a delegation for a client: when the kernel tells it (SIGIO)
-// that someone wants the file, it lets go at once.
+// that someone wants the file, it lets go, but only once that someone
+// waits for it in a blocking open, as a client first writes back what it
+// kept.  A program that merely tries its non-blocking open once more
+// meets the lease still held.  Every wait is bounded: the signal's by
+// far less than the kernel's own lease-break time, and the look for a
+// waiter by the end of the run, which the test says by closing a pipe.
 class lease_holder {
 public:
     explicit lease_holder(const fs::path& file)
     {
         int ready[2];
-        if (pipe2(ready, O_CLOEXEC) != 0)
+        int run_over[2];
+        if (pipe2(ready, O_CLOEXEC) != 0 || pipe2(run_over, O_CLOEXEC) != 0)
             throw std::runtime_error("pipe failed");
         const std::string name = file.string();
         pid_ = fork();
         if (pid_ == 0) {
             close(ready[0]);
+            close(run_over[1]);
             sigset_t io;
             sigemptyset(&io);
             sigaddset(&io, SIGIO);
@@ -156,13 +190,20 @@ public:
                 refusal = errno;
             if (write(ready[1], &refusal, sizeof refusal) != sizeof refusal || refusal != 0)
                 _exit(1);
-            // Far below the kernel's own lease-break time, far above a run.
             const timespec limit = {30, 0};
-            const int signal = sigtimedwait(&io, nullptr, &limit);
+            if (sigtimedwait(&io, nullptr, &limit) != SIGIO)
+                _exit(never_asked);
+            pollfd end = {run_over[0], POLLIN, 0};
+            bool waited_for = false;
+            // Each look at most 10 ms after the last, until the run is over.
+            while (!waited_for && poll(&end, 1, 10) == 0)
+                waited_for = lease_of(getpid()) == lease_listing::waited_for;
             fcntl(fd, F_SETLEASE, F_UNLCK);
-            _exit(signal == SIGIO ? 0 : 2);
+            _exit(waited_for ? 0 : nobody_waited);
         }
         close(ready[1]);
+        close(run_over[0]);
+        run_over_ = run_over[1];
         if (pid_ < 0 || read(ready[0], &refusal_, sizeof refusal_) != sizeof refusal_)
             refusal_ = -1;
         close(ready[0]);
@@ -173,30 +214,63 @@ public:
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
         }
+        if (run_over_ >= 0)
+            close(run_over_);
     }
     lease_holder(const lease_holder&) = delete;
     lease_holder& operator=(const lease_holder&) = delete;
+
+    pid_t pid() const { return pid_; }
 
     // Why the lease could not be taken, or nothing if it is held.
     std::string refusal() const
     {
         return refusal_ == 0 ? "" : refusal_ < 0 ? "the holder did not start" : std::strerror(refusal_);
     }
-    // Whether it was asked to let go, and did.
-    bool let_go()
+    // Once the run is over: how the holder ended, "let go" if it was asked
+    // to and the asker waited for it.
+    std::string end()
     {
+        close(run_over_);
+        run_over_ = -1;
         int status = 0;
         const bool ended = waitpid(pid_, &status, 0) == pid_;
         pid_ = -1;
-        return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (!ended || !WIFEXITED(status))
+            return "the holder did not end by itself";
+        switch (WEXITSTATUS(status)) {
+        case 0:
+            return "let go";
+        case never_asked:
+            return "never asked to let go";
+        case nobody_waited:
+            return "asked to let go, but nobody waited for it";
+        default:
+            return "the holder failed";
+        }
     }
 
 private:
+    static constexpr int never_asked = 2;
+    static constexpr int nobody_waited = 3;
     pid_t pid_ = -1;
     int refusal_ = 0;
+    int run_over_ = -1;
 };
 
-TEST(Access, LeasedPlotIsWaitedForAndFixed)
+// The name the program is given for the leased plot.
+struct leased_plot {
+    const char* title;
+    const char* name;  // plot.prn, or a symbolic link to it
+};
+
+class Leased : public testing::TestWithParam<leased_plot> {};
+
+// Kills: posix/leased-plot-opened-without-waiting (the second open made
+// with O_NONBLOCK too: it meets the lease still held), and through the
+// link posix/lease-looked-at-without-following-links (the look at a
+// refused name made with lstat, which sees the link and no regular file).
+TEST_P(Leased, IsWaitedForAndFixed)
 {
     {
         scratch_dir probe;
@@ -204,17 +278,29 @@ TEST(Access, LeasedPlotIsWaitedForAndFixed)
         const lease_holder holder(probe / "probe.prn");
         if (!holder.refusal().empty())
             GTEST_SKIP() << "this system refuses a lease here: " << holder.refusal();
+        if (lease_of(holder.pid()) == lease_listing::absent)
+            GTEST_SKIP() << "this system does not list its leases in /proc/locks, where the "
+                            "holder sees the program wait";
     }
+    const leased_plot& leased = GetParam();
     std::optional<lease_holder> holder;
-    const process_case c = {"Leased", {{"plot.prn", plot}}, {}, {"plot.prn"}, success_message, 0,
-                            {{"plot.prn", fixed + plot_body}}};
-    check_case(c, [&holder](const scratch_dir& scratch) {
+    const process_case c = {leased.title, {{"plot.prn", plot}}, {}, {leased.name},
+                            success_message, 0, {{"plot.prn", fixed + plot_body}}};
+    check_case(c, [&](const scratch_dir& scratch) {
+        if (std::string(leased.name) != "plot.prn")
+            fs::create_symlink("plot.prn", scratch / leased.name);
         holder.emplace(scratch / "plot.prn");
         return run_directly(scratch);
     });
     ASSERT_EQ(holder->refusal(), "");
-    EXPECT_TRUE(holder->let_go()) << "the holder was never asked to let go";
+    EXPECT_EQ(holder->end(), "let go");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, Leased,
+    testing::Values(leased_plot{"NamedDirectly", "plot.prn"},
+                    leased_plot{"NamedThroughASymbolicLink", "link.prn"}),
+    table::by_title());
 #endif
 #endif
 

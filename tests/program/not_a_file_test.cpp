@@ -109,6 +109,60 @@ INSTANTIATE_TEST_SUITE_P(
         not_a_file{"Directory", "mkdir d; exec \"$0\" d", open_failed("d")}),
     table::by_title());
 
+// A FIFO or a device whose non-blocking open is refused with EWOULDBLOCK,
+// as strace makes every open of it refused here: only a regular file's
+// refusal is a lease to wait for, so this one is refused at once, in that
+// one open, nothing tried again and nothing waited for.  timeout ends a
+// program that would try for ever (status 124).
+struct refused_as_if_leased {
+    const char* title;
+    const char* make;  // shell commands that make it in the scratch folder
+    const char* name;  // in the scratch folder, or a full name
+};
+
+class RefusedAsIfLeased : public testing::TestWithParam<refused_as_if_leased> {};
+
+// Kills: posix/lease-waited-for-on-any-kind-of-file (the look at the
+// name dropped: the blocking open is tried on whatever refused), and
+// is_regular_file's "stat(...) == 0 && S_ISREG" made "||".
+TEST_P(RefusedAsIfLeased, IsRefusedAtOnce)
+{
+    TOOL_OR_SKIP(strace, "strace");
+    TOOL_OR_SKIP(timeout, "timeout");
+    const refused_as_if_leased& c = GetParam();
+    scratch_dir scratch;
+    const child_result made = run_child({"/bin/sh", "-c", c.make}, scratch.path());
+    ASSERT_EQ(made.status, 0) << made.err;
+    const std::string name = c.name[0] == '/' ? c.name : (scratch / c.name).string();
+    const fs::path log = scratch / "calls.log";
+    std::vector<std::string> argv = {timeout, "10"};
+    const std::vector<std::string> traced =
+        under_strace(strace, log.string(), {"-P", name, "-e", "inject=?open,?openat:error=EAGAIN"},
+                     {tarvek_program().string(), name});
+    argv.insert(argv.end(), traced.begin(), traced.end());
+    const child_result result = run_child(argv, scratch.path());
+    EXPECT_EQ(result.out, open_failed(name));
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 1);
+    std::size_t opens = 0;
+    std::size_t refused = 0;
+    for (const system_call& call : parse_strace_log(read_file(log))) {
+        if (plain_call_name(call.name) != "open")
+            continue;
+        ++opens;
+        if (call.args.find("O_NONBLOCK") != std::string::npos && call.result == -1)
+            ++refused;
+    }
+    EXPECT_EQ(opens, 1u) << "opens of " << name;
+    EXPECT_EQ(refused, 1u) << "strace did not refuse the non-blocking open";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, RefusedAsIfLeased,
+    testing::Values(refused_as_if_leased{"Fifo", "mkfifo plot.fifo", "plot.fifo"},
+                    refused_as_if_leased{"NullDevice", ":", "/dev/null"}),
+    table::by_title());
+
 // Kernel files look regular to fstat, but a write to one replaces a
 // setting and drops whatever followed: they are rejected unread.  Here the
 // host name, in a namespace of its own, made to begin with the Quattro

@@ -1,11 +1,12 @@
 // The program as a user meets it: run as a child in a scratch directory,
 // judged by its standard output, its silent error stream, its exit status
 // and the bytes, length, identity and time stamp of every file afterwards;
-// the table of its cases, a second run on the plot it fixed, and plots
-// past 4 GiB.
+// the table of its cases, a second run on the plot it fixed, plots past
+// 4 GiB, and on POSIX a parent that left signals blocked and pending.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <fstream>
 
@@ -217,5 +218,44 @@ INSTANTIATE_TEST_SUITE_P(
                     large_plot{"FiveGibibytesAndThree", (std::uintmax_t{5} << 30) + 3}),
     table::by_title());
 
+#ifndef _WIN32
+// A parent that has blocked signals and has one of them pending, as a
+// shell's job control or a supervisor may leave it: the program adds the
+// signals it blocks to that mask, so the pending one still waits when the
+// run ends, and the fix and its status stand.
+struct parents_mask {
+    const char* title;
+    parents_signals signals;
+};
+
+class ParentsMask : public testing::TestWithParam<parents_mask> {};
+
+// Kills: posix/inherited-mask-replaced (SIG_BLOCK made SIG_SETMASK), where
+// the pending signal ends the run as it starts to fix the plot: the status
+// is then no exit's (-1).
+TEST_P(ParentsMask, StaysBlockedAndThePlotIsFixed)
+{
+    const runner with_signals = [](const std::vector<std::string>& argv, const fs::path& cwd) {
+        return run_child_with_signals(argv, cwd, GetParam().signals);
+    };
+    const process_case fix = {"Fix", {{"plot.prn", plot}}, {}, {"plot.prn"}, success_message, 0,
+                              {{"plot.prn", fixed_plot}}};
+    const process_case rejection = {"Rejection", {{"plot.prn", fixed_plot}}, {}, {"plot.prn"},
+                                    not_fixable("plot.prn"), 1, {}};
+    for (const process_case& c : {fix, rejection}) {
+        SCOPED_TRACE(c.title);
+        check_case(c, run_directly, with_signals);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Parents, ParentsMask,
+    testing::Values(parents_mask{"UserSignalPending", {{SIGUSR1, SIGTERM}, {SIGUSR1}}},
+                    parents_mask{"TerminationPending", {{SIGUSR1, SIGTERM}, {SIGTERM}}},
+                    // One the program blocks itself, already blocked: no
+                    // change of its undoes the parent's.
+                    parents_mask{"HangUpPendingBesideABlockedPipe", {{SIGPIPE}, {SIGHUP}}}),
+    table::by_title());
+#endif
 
 }  // namespace

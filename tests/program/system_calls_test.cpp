@@ -371,6 +371,32 @@ TEST_P(SystemCalls, OnThePlotAndTheOutputAreTheJobsAlone)
 INSTANTIATE_TEST_SUITE_P(EveryKind, SystemCalls, testing::ValuesIn(plot_kinds),
                          table::by_title());
 
+// The program's one change of its signal mask, before the plot's open,
+// adds the two signals that could kill a write to the mask it inherited:
+// SIG_BLOCK, never SIG_SETMASK, whose set would replace the parent's (and
+// let a signal it left pending end the run: ParentsMask).
+// Kills: posix/inherited-mask-replaced, posix/signals-unblocked.
+TEST(SignalMask, AddsThePipeAndTheFileSizeLimitToTheInheritedOne)
+{
+    if (program_is_emulated)
+        GTEST_SKIP() << "under qemu-user-static the emulator keeps the program's signal mask "
+                        "itself: strace never sees the program's call";
+    TOOL_OR_SKIP(strace, "strace");
+    scratch_dir scratch;
+    write_file(scratch / "plot.prn", plot);
+    const child_result result = run_child(
+        under_strace(strace, "calls.log", {}, {tarvek_program().string(), "plot.prn"}),
+        scratch.path());
+    EXPECT_EQ(result.status, 0) << result.err;
+    const std::vector<system_call> calls = the_programs_calls(read_file(scratch / "calls.log"));
+    const std::size_t mask = signal_mask(calls, view_of(calls, "plot.prn"));
+    ASSERT_LT(mask, calls.size()) << "no signal mask before the plot's open: " << names_of(calls);
+    // The last argument is the size of the kernel's set, which is the
+    // machine's.
+    const std::string& args = calls[mask].args;
+    EXPECT_EQ(args.substr(0, args.rfind(", ")), "SIG_BLOCK, [PIPE XFSZ], NULL") << args;
+}
+
 // An open refused for good (here EACCES, which is above EAGAIN, a lease's
 // refusal) is the one call on the plot: no second look at the name, no
 // second open, and then the message.  Refused for real: the plot is

@@ -6,6 +6,8 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <csignal>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
@@ -179,6 +181,18 @@ fs::path tarvek_program()
 
 child_result run_child(const std::vector<std::string>& argv, const fs::path& cwd)
 {
+    return run_child_with_signals(argv, cwd, {});
+}
+
+child_result run_child_with_signals(const std::vector<std::string>& argv, const fs::path& cwd,
+                                   const parents_signals& signals)
+{
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    for (const int signal : signals.blocked)
+        sigaddset(&blocked, signal);
+    for (const int signal : signals.pending)
+        sigaddset(&blocked, signal);
     int out_pipe[2];
     int err_pipe[2];
     if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0)
@@ -194,8 +208,12 @@ child_result run_child(const std::vector<std::string>& argv, const fs::path& cwd
         fail("fork");
     if (pid == 0) {
         if (chdir(cwd.c_str()) != 0 || dup2(out_pipe[1], STDOUT_FILENO) < 0 ||
-            dup2(err_pipe[1], STDERR_FILENO) < 0)
+            dup2(err_pipe[1], STDERR_FILENO) < 0 ||
+            sigprocmask(SIG_BLOCK, &blocked, nullptr) != 0)
             _exit(126);
+        for (const int signal : signals.pending)
+            if (kill(getpid(), signal) != 0)
+                _exit(126);
         execvp(args[0], args.data());
         _exit(127);
     }

@@ -23,6 +23,17 @@ child_result run_child(const std::vector<std::string>& argv,
 // is ended, and the run throws.
 child_result run_child_with_output(const std::vector<std::string>& argv,
                                    const std::filesystem::path& cwd, void* output);
+#else
+// What a parent leaves the program besides its descriptors, as a shell's
+// job control or a supervisor may: signals it has blocked, and of those
+// the ones already sent to it, pending.  Both survive the exec.
+struct parents_signals {
+    std::vector<int> blocked;
+    std::vector<int> pending;  // each of them blocked too
+};
+child_result run_child_with_signals(const std::vector<std::string>& argv,
+                                   const std::filesystem::path& cwd,
+                                   const parents_signals& signals);
 #endif
 
 // The program under test, which the build puts beside the test runner.
