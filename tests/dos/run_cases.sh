@@ -59,6 +59,12 @@ parent FLAGS ANSWER=4
 parent COUNT ANSWER=6
 parent CNOSEEK ANSWER=6 FAIL_AX=0x4200
 parent CNOWRITE ANSWER=6 FAIL_AX=0x4000
+# It measures how deep the program's stack goes, and says so past the
+# budget: the deepest measured here (218 bytes, with the plot's climb past
+# three closed handles; a plain fix 210) and 64 bytes.
+stack_budget=$((218 + 64))
+parent DEPTH ANSWER=9 STACK_BUDGET=$stack_budget
+parent DEPTHC CLOSE_FIRST=2 CLOSE_LAST=4 ANSWER=9 STACK_BUDGET=$stack_budget
 # They hand the program a command tail of their own making, whose length
 # byte (80h) may lie: tail_parent NAME BYTES builds C:\NAME.COM, whose child
 # finds BYTES at 80h, the rest of the 128 bytes zero.
@@ -281,6 +287,12 @@ new_case "a fix of a plot of 96 KiB makes the calls it needs and no more"
     padding=$(printf '%98304s' '')
     put PLOT.PRN "$quattro$padding"; expect PLOT.PRN "$fixed$padding"
     run_as COUNT 0 "$success$(calls 4300 3D02 4400 3F00 4200 4000 4200 3F00 3E00 4000 4C00)" plot.prn
+new_case "a fix goes no deeper into the stack than its budget"
+    put PLOT.PRN "$quattro$body"; expect PLOT.PRN "$fixed$body"
+    run_as DEPTH 0 "$success" plot.prn
+new_case "standard error, AUX and PRN closed: the plot's climb past them goes no deeper"
+    put PLOT.PRN "$quattro$body"; expect PLOT.PRN "$fixed$body"
+    run_as DEPTHC 0 "$success" plot.prn
 new_case "a rejected plot is read once and never written"
     put PLOT.PRN "$fixed$body"
     run_as COUNT 1 "$(not_fixable plot.prn)$(calls 4300 3D02 4400 3F00 3E00 4000 4000 4000 4C01)" plot.prn
