@@ -287,12 +287,6 @@ new_case "a fix of a plot of 96 KiB makes the calls it needs and no more"
     padding=$(printf '%98304s' '')
     put PLOT.PRN "$quattro$padding"; expect PLOT.PRN "$fixed$padding"
     run_as COUNT 0 "$success$(calls 4300 3D02 4400 3F00 4200 4000 4200 3F00 3E00 4000 4C00)" plot.prn
-new_case "a fix goes no deeper into the stack than its budget"
-    put PLOT.PRN "$quattro$body"; expect PLOT.PRN "$fixed$body"
-    run_as DEPTH 0 "$success" plot.prn
-new_case "standard error, AUX and PRN closed: the plot's climb past them goes no deeper"
-    put PLOT.PRN "$quattro$body"; expect PLOT.PRN "$fixed$body"
-    run_as DEPTHC 0 "$success" plot.prn
 new_case "a rejected plot is read once and never written"
     put PLOT.PRN "$fixed$body"
     run_as COUNT 1 "$(not_fixable plot.prn)$(calls 4300 3D02 4400 3F00 3E00 4000 4000 4000 4C01)" plot.prn
@@ -302,6 +296,15 @@ new_case "a missing file is only looked for"
     run_as COUNT 1 "$(open_failed missing.prn)$(calls 4300 3D02 4000 4000 4000 4C01)" missing.prn
 new_case "the usage is said in two writes"
     run_as COUNT 1 "$usage$(calls 4000 4000 4C01)"
+# The stack, from the program's first call on, with every frame under it
+# (its parent's hook and DOS's own): the budget's, with the message said
+# after the fix and with the plot climbing past three closed handles.
+new_case "a fix goes no deeper into the stack than its budget"
+    put PLOT.PRN "$quattro$body"; expect PLOT.PRN "$fixed$body"
+    run_as DEPTH 0 "$success" plot.prn
+new_case "standard error, AUX and PRN closed: the plot's climb past them goes no deeper"
+    put PLOT.PRN "$quattro$body"; expect PLOT.PRN "$fixed$body"
+    run_as DEPTHC 0 "$success" plot.prn
 # Nothing reached the plot: nothing is put back, and no seek or write is
 # tried again.  A refusal taken for one byte written would be undone by a
 # write of one byte, checked by a read-back; after refused seeks the
