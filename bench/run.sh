@@ -306,4 +306,4 @@ echo
 echo "From \`execve\` to \`exit_group\` of one process, both counted (\`strace\`): \`tarvek\`" \
     "$tarvek_exec_calls calls, the static build $static_exec_calls, \`/bin/true\` $true_exec_calls." | fmt -w 100
 echo
-memory_part "$scratch"
+memory_part "$PWD"
