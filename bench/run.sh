@@ -5,19 +5,28 @@
 # instructions of tarvek against starting /bin/true.
 #
 #   bench/run.sh [SCRATCH_DIR]   (Debian: hyperfine strace valgrind perl python3)
+#   bench/run.sh --memory [SCRATCH_DIR]   the memory part alone
 #
 # Makes plots of 1 KiB, 16 MiB and 1 GiB in SCRATCH_DIR (default: a new
 # folder under $TMPDIR; 3 GiB free are needed, as sed -i holds two copies of
 # the largest) and prints Markdown for the README on standard output;
-# progress goes to standard error.
+# progress goes to standard error.  Last, the memory a fix takes by every
+# Linux build (memory.py), each other machine's under qemu-user-static.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
+memory_only=
+if [ "${1-}" = --memory ]; then
+    memory_only=1
+    shift
+fi
 
 # Debian's interpreter, not a version manager's shim first on the PATH,
 # whose own start-up would be most of what is timed.
 python=/usr/bin/python3
-for tool in hyperfine strace valgrind perl cmake readelf "$python"; do
+tools=(cmake readelf objdump "$python")
+[ -n "$memory_only" ] || tools+=(hyperfine strace valgrind perl)
+for tool in "${tools[@]}"; do
     command -v "$tool" >/dev/null || { echo "bench: $tool is needed" >&2; exit 1; }
 done
 
@@ -47,6 +56,54 @@ tarvek_static=$repo/build-bench-static/tarvek
 if readelf -d "$tarvek_static" | grep -q NEEDED; then
     echo "bench: $static_how did not make a static program" >&2
     exit 1
+fi
+
+# Every Linux build's program for memory.py, LABEL=PROGRAM[,EMULATOR...]:
+# the dynamic one, glibc's static one, and each machine's archive's (its
+# musl preset, or its own preset where the archive's is glibc's), the
+# foreign ones under the emulator their suite runs them under.
+memory_rows() {
+    echo "bench: the builds for memory" >&2
+    local glibc_static=$repo/build-bench-glibc-static/tarvek
+    if [ "$static_how" = -DTARVEK_STATIC=ON ]; then
+        glibc_static=$tarvek_static
+    else
+        build build-bench-glibc-static -DTARVEK_STATIC=ON
+    fi
+    printf '%s\n' "\`/bin/true\`=/bin/true" "tarvek, dynamic (glibc)=$tarvek" \
+        "tarvek, static (glibc)=$glibc_static"
+    local name libc qemu emulated this preset folder cpu emulator
+    this=$(cmake -DWITH=BUILD -P cmake/print-machines.cmake)
+    while read -r name libc qemu emulated; do
+        preset=$name
+        [ "$libc" = musl ] && preset=musl-$name
+        [ "$name" = "$this" ] && preset=musl
+        folder=build-bench-$preset
+        cmake --fresh --preset "$preset" -B "$folder" -DBUILD_TESTING=OFF >/dev/null
+        cmake --build "$folder" --target tarvek >/dev/null
+        emulator=
+        if [ "$emulated" = 1 ]; then
+            cpu=$(sed -n 's/^set(tarvek_qemu_cpu \(.*\))$/\1/p' "cmake/toolchains/$name.cmake")
+            emulator=${cpu:+,env,QEMU_CPU=$cpu},qemu-$qemu-static
+        fi
+        echo "$name ($libc)=$repo/$folder/tarvek$emulator"
+    done < <(cmake -DFIELDS="NAME LIBC QEMU EMULATED" -P cmake/print-machines.cmake)
+}
+memory_part() {
+    local rows
+    mapfile -t rows < <(memory_rows)
+    echo "bench: memory" >&2
+    echo "Memory of a fix, a Linux build a row (\`memory.py\`): the pages its image's loadable" \
+        "segments cover, its peak resident set at its exit (VmHWM), and the smallest" \
+        "address-space limit (\`ulimit -v\`) under which it still fixes the plot:" | fmt -w 100
+    echo
+    (cd "$1" && "$python" "$repo/bench/memory.py" "${rows[@]}")
+}
+if [ -n "$memory_only" ]; then
+    scratch=$(mktemp -d "${1:-${TMPDIR:-/tmp}}/tarvek-memory.XXXXXX")
+    trap 'rm -rf "$scratch"' EXIT
+    memory_part "$scratch"
+    exit
 fi
 
 if [ $# -gt 0 ]; then
@@ -248,3 +305,5 @@ echo "Instructions of a fix (callgrind): \`tarvek\` $(grouped "$tarvek_instr"), 
 echo
 echo "From \`execve\` to \`exit_group\` of one process, both counted (\`strace\`): \`tarvek\`" \
     "$tarvek_exec_calls calls, the static build $static_exec_calls, \`/bin/true\` $true_exec_calls." | fmt -w 100
+echo
+memory_part "$PWD"

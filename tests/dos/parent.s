@@ -42,7 +42,15 @@
 #      through the running program's standard handles while it runs: at
 #      each 4400h of the child, one byte '!' to each of handles 2, 3 and
 #      4, standard error, AUX and PRN, before DOS answers it; DOS refuses
-#      the bytes where the handle is closed.
+#      the bytes where the handle is closed;
+#   9, as DOS itself, but the child's stack is measured: at its first
+#      call the parent fills its stack segment from STACK_FLOOR up to
+#      that call's frame with a pattern, at its exit finds the lowest
+#      byte that changed, and once the child has ended says, in
+#      hexadecimal on a line of its own after the child's output, how
+#      deep below the segment's top that byte lay, when deeper than
+#      STACK_BUDGET bytes (the interrupts' frames on its stack, this
+#      hook's and DOS's own, count as they would on any DOS).
 #
 #   as --32 --defsym CLOSE_FIRST=1 --defsym CLOSE_LAST=1 -o P.o parent.s
 #   as --32 --defsym ANSWER=3 --defsym FAIL_AX=0x4200 --defsym FAIL_NTH=2 -o P.o parent.s
@@ -73,6 +81,12 @@
 .endif
 .ifndef FAIL_LAST
     .set FAIL_LAST, FAIL_NTH
+.endif
+.ifndef STACK_FLOOR
+    .set STACK_FLOOR, 0xf000
+.endif
+.ifndef STACK_BUDGET
+    .set STACK_BUDGET, 0
 .endif
     .code16
     .text
@@ -147,11 +161,39 @@ flags_kept:
 say_call:
     cmp %cs:calls, %si
     jae said_calls
+    lodsw
+    mov %ax, %bx
+    call say_hex
+    jmp say_call
+said_calls:
+    mov $0x09, %ah
+    mov $line_end, %dx
+    int $0x21
+.endif
+.if ANSWER == 9
+    mov stack_depth, %bx
+    cmp $STACK_BUDGET, %bx
+    jbe 1f
+    call say_hex
+    mov $0x09, %ah
+    mov $line_end, %dx
+    int $0x21
+1:
+.endif
+    mov $0x4d, %ah
+    int $0x21
+    mov $0x4c, %ah
+    int $0x21
+failed:
+    mov $0x4cff, %ax
+    int $0x21
+
+.if ANSWER == 6 || ANSWER == 9
+# A blank, then BX in four hexadecimal digits.
+say_hex:
     mov $' ', %dl
     mov $0x02, %ah
     int $0x21
-    lodsw
-    mov %ax, %bx
     mov $4, %cx
 say_digit:
     rol $4, %bx
@@ -164,19 +206,8 @@ say_digit:
 1:  mov $0x02, %ah
     int $0x21
     loop say_digit
-    jmp say_call
-said_calls:
-    mov $0x09, %ah
-    mov $line_end, %dx
-    int $0x21
+    ret
 .endif
-    mov $0x4d, %ah
-    int $0x21
-    mov $0x4c, %ah
-    int $0x21
-failed:
-    mov $0x4cff, %ax
-    int $0x21
 
 .if ANSWER
 # The hook: what is not answered here goes on to DOS unchanged.
@@ -313,6 +344,46 @@ answer:
     pop %bx
     pop %ax
     jmp to_dos
+.elseif ANSWER == 9
+    # The parent's own EXEC comes through here too: only a call from
+    # another code segment is the child's.  Its stack is this one.
+    push %bp
+    mov %sp, %bp
+    push %ax
+    push %cx
+    push %di
+    push %es
+    mov %cs, %cx
+    cmp %cx, 4(%bp)
+    je 3f
+    mov %ss, %cx
+    mov %cx, %es
+    cld
+    cmpw $0, %cs:calls
+    jne 1f
+    movw $1, %cs:calls
+    mov $STACK_FLOOR, %di       # the pattern, up to below this frame
+    mov %sp, %cx
+    sub %di, %cx
+    mov $0xa5, %al
+    rep stosb
+    jmp 3f
+1:  cmp $0x4c, %ah
+    jne 3f
+    mov $STACK_FLOOR, %di       # the lowest byte the pattern lost
+    mov %sp, %cx
+    sub %di, %cx
+    mov $0xa5, %al
+    repe scasb
+    dec %di
+    neg %di
+    mov %di, %cs:stack_depth
+3:  pop %es
+    pop %di
+    pop %cx
+    pop %ax
+    pop %bp
+    jmp to_dos
 .endif
 answered:
     # Back to the caller with its own flags but the carry, as DOS left it.
@@ -339,6 +410,12 @@ line_end:
     .ascii "\r\n$"
 .else
     .word 0
+.endif
+.if ANSWER == 9
+stack_depth:
+    .word 0
+line_end:
+    .ascii "\r\n$"
 .endif
 .if ANSWER == 8
 resident_byte:

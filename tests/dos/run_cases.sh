@@ -59,6 +59,12 @@ parent FLAGS ANSWER=4
 parent COUNT ANSWER=6
 parent CNOSEEK ANSWER=6 FAIL_AX=0x4200
 parent CNOWRITE ANSWER=6 FAIL_AX=0x4000
+# It measures how deep the program's stack goes, and says so past the
+# budget: the deepest measured here (218 bytes, with the plot's climb past
+# three closed handles; a plain fix 210) and 64 bytes.
+stack_budget=$((218 + 64))
+parent DEPTH ANSWER=9 STACK_BUDGET=$stack_budget
+parent DEPTHC CLOSE_FIRST=2 CLOSE_LAST=4 ANSWER=9 STACK_BUDGET=$stack_budget
 # They hand the program a command tail of their own making, whose length
 # byte (80h) may lie: tail_parent NAME BYTES builds C:\NAME.COM, whose child
 # finds BYTES at 80h, the rest of the 128 bytes zero.
@@ -290,6 +296,15 @@ new_case "a missing file is only looked for"
     run_as COUNT 1 "$(open_failed missing.prn)$(calls 4300 3D02 4000 4000 4000 4C01)" missing.prn
 new_case "the usage is said in two writes"
     run_as COUNT 1 "$usage$(calls 4000 4000 4C01)"
+# The stack, from the program's first call on, with every frame under it
+# (its parent's hook and DOS's own): the budget's, with the message said
+# after the fix and with the plot climbing past three closed handles.
+new_case "a fix goes no deeper into the stack than its budget"
+    put PLOT.PRN "$quattro$body"; expect PLOT.PRN "$fixed$body"
+    run_as DEPTH 0 "$success" plot.prn
+new_case "standard error, AUX and PRN closed: the plot's climb past them goes no deeper"
+    put PLOT.PRN "$quattro$body"; expect PLOT.PRN "$fixed$body"
+    run_as DEPTHC 0 "$success" plot.prn
 # Nothing reached the plot: nothing is put back, and no seek or write is
 # tried again.  A refusal taken for one byte written would be undone by a
 # write of one byte, checked by a read-back; after refused seeks the

@@ -15,6 +15,19 @@ function(tarvek_size_test name limit)
                                   -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/program_size.cmake)
 endfunction()
 
+# tarvek_image_test(NAME LIMIT_KIB [STRIPPED]): the memory the program's
+# image asks for, as its headers say (stripped if asked), is at most
+# LIMIT_KIB.
+function(tarvek_image_test name limit_kib)
+    cmake_parse_arguments(PARSE_ARGV 2 arg "STRIPPED" "" "")
+    set(options -DOBJDUMP=${CMAKE_OBJDUMP} -DPROGRAM=$<TARGET_FILE:tarvek> -DLIMIT_KIB=${limit_kib})
+    if(arg_STRIPPED)
+        list(APPEND options -DSTRIP=${CMAKE_STRIP})
+    endif()
+    add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} ${options}
+                                  -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/program_image.cmake)
+endfunction()
+
 # tarvek_notices_test([NOTHING_EXPECTED]): a program the release ships
 # holds others' code only with its notice: every object its link took from
 # outside src/ must belong to a library whose licence and notices
