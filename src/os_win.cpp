@@ -1,12 +1,11 @@
 // tarvek on the Windows console: the plot through the Win32 file calls on
-// its name in UTF-16, the messages through the C runtime's text mode on a
-// console and through WriteFile elsewhere.
+// its name in UTF-16, the messages through WriteFile, and on a console the
+// name through WriteConsoleW.
 //
-// The name is taken from wmain() as the system holds it, so every name
-// the file system can hold opens exactly that file: the char arguments of
+// The name is taken in UTF-16 as the system holds it, so every name the
+// file system can hold opens exactly that file: the char arguments of
 // main() are in the ANSI code page, where a name outside it becomes '?' or
 // a "best fit" look-alike (s.prn for ŝ.prn), and another file is opened.
-#include <cstdio>
 #include <cstring>
 #include <cwchar>
 
@@ -14,13 +13,22 @@
 
 #include "tarvek.h"
 
-// The name goes to the open as it was typed: the runtime's start-up must
-// not expand * and ? in it, whichever way the toolchain was configured.
+// msvcrt's splitting of the command line, which mingw-w64's headers do not
+// declare: the count, the arguments and the environment it makes, and the
+// heap mode of new (0: the default).
 extern "C" {
-int _dowildcard = 0;  // NOLINT: the runtime's own name
+struct msvcrt_startup {
+    int new_mode;
+};
+int __cdecl __wgetmainargs(int* argc, wchar_t*** argv, wchar_t*** environment,
+                           int expand_wildcards, msvcrt_startup* startup);
 }
 
 namespace {
+
+// The name goes to the open as it was typed: * and ? in it are not
+// expanded.
+constexpr int wildcards_expanded = 0;
 
 struct windows {
     using plot = HANDLE;
@@ -120,74 +128,94 @@ struct windows {
     static bool close(plot file) { return CloseHandle(file) != 0; }
 
     // On a console the name is shown as typed through the console's own
-    // UTF-16 call, whatever its code page, which stays as it was.  Into a
-    // file or a pipe the message goes in one call, the name as UTF-8, so
+    // UTF-16 call, whatever its code page, which stays as it was, and the
+    // texts around it as the C runtime's text mode would write them.  Into
+    // a file or a pipe the message goes in one call, the name as UTF-8, so
     // that runs sharing a log never mix inside a message.
     static void say(const tarvek::message& message, const wchar_t* name)
     {
         const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
         DWORD mode = 0;
         if (GetConsoleMode(output, &mode) != 0) {
-            say_text(message.before_name);
+            add(message.before_name);
+            send(output);
             if (name != nullptr) {
-                static_cast<void>(std::fflush(stdout));
                 DWORD written = 0;
                 static_cast<void>(WriteConsoleW(output, name,
                                                 static_cast<DWORD>(std::wcslen(name)),
                                                 &written, nullptr));
             }
-            say_text(message.after_name);
+            add(message.after_name);
+            send(output);
             return;
         }
-        say_in_one_call(output, message, name);
-    }
-
-    static void say_text(const char* text)
-    {
-        if (text != nullptr)
-            static_cast<void>(std::fputs(text, stdout));
-    }
-
-    // A name is never longer than the command line, at most 32767 units,
-    // each of them at most three bytes of UTF-8; a line feed becomes CR LF,
-    // as the C runtime's text mode writes it.
-    static void say_in_one_call(HANDLE output, const tarvek::message& message,
-                                const wchar_t* name)
-    {
-        static char utf8[3 * 32768];
-        static char bytes[2 * sizeof utf8];
-        DWORD used = 0;
-        const auto add = [&used](const char* text, std::size_t length) {
-            for (std::size_t at = 0; at < length; ++at) {
-                if (text[at] == '\n')
-                    bytes[used++] = '\r';
-                bytes[used++] = text[at];
-            }
-        };
-        if (message.before_name != nullptr)
-            add(message.before_name, std::strlen(message.before_name));
+        add(message.before_name);
         if (name != nullptr) {
+            static char utf8[3 * 32768];
             const int length = WideCharToMultiByte(CP_UTF8, 0, name,
                                                    static_cast<int>(std::wcslen(name)), utf8,
                                                    static_cast<int>(sizeof utf8), nullptr, nullptr);
             add(utf8, length > 0 ? static_cast<std::size_t>(length) : 0);
         }
-        if (message.after_name != nullptr)
-            add(message.after_name, std::strlen(message.after_name));
-        for (const char* left = bytes; used > 0;) {
+        add(message.after_name);
+        send(output);
+    }
+
+    // What is still to be written: a name is never longer than the command
+    // line, at most 32767 units, each of them at most three bytes of UTF-8
+    // (utf8 above), and a line feed becomes CR LF, as the C runtime's text
+    // mode writes it.
+    static inline char bytes[2 * 3 * 32768];
+    static inline DWORD used = 0;
+
+    static void add(const char* text, std::size_t length)
+    {
+        for (std::size_t at = 0; at < length; ++at) {
+            if (text[at] == '\n')
+                bytes[used++] = '\r';
+            bytes[used++] = text[at];
+        }
+    }
+
+    static void add(const char* text)
+    {
+        if (text != nullptr)
+            add(text, std::strlen(text));
+    }
+
+    // Writes what add() gathered, and starts afresh.
+    static void send(HANDLE output)
+    {
+        DWORD count = used;
+        used = 0;
+        for (const char* left = bytes; count > 0;) {
             DWORD written = 0;
-            if (WriteFile(output, left, used, &written, nullptr) == 0 || written == 0)
+            if (WriteFile(output, left, count, &written, nullptr) == 0 || written == 0)
                 return;
             left += written;
-            used -= written;
+            count -= written;
         }
     }
 };
 
 }  // namespace
 
-// cppcheck-suppress unusedFunction ; the runtime's entry point
-int wmain(int argc, wchar_t* argv[])
+// The program's start: msvcrt splits the command line as every Windows
+// program's start-up has it split (quotes, backslashes), and the program
+// ends through ExitProcess with the core's status.  mingw-w64's start-up
+// code is not linked (-nostartfiles): the program has no static
+// constructors, no thread-local data, no floating point and no stdio, and
+// throws nothing.  __wgetmainargs returns nothing on older msvcrt (XP's),
+// so its result is not read: where it fails, argc stays 0 and the program
+// says how to use it, with status 1.
+extern "C" [[noreturn]] void tarvek_start() asm("tarvek_start");
+// cppcheck-suppress unusedFunction ; the program's entry point
+void tarvek_start()
 {
-    return tarvek::fix_plot<windows>(argc < 2 ? nullptr : argv[1]);
+    int argc = 0;
+    wchar_t** argv = nullptr;
+    wchar_t** environment = nullptr;
+    msvcrt_startup startup = {0};
+    static_cast<void>(__wgetmainargs(&argc, &argv, &environment, wildcards_expanded, &startup));
+    ExitProcess(static_cast<UINT>(tarvek::fix_plot<windows>(argc < 2 ? nullptr : argv[1])));
 }
