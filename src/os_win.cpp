@@ -205,9 +205,10 @@ struct windows {
 // ends through ExitProcess with the core's status.  mingw-w64's start-up
 // code is not linked (-nostartfiles): the program has no static
 // constructors, no thread-local data, no floating point and no stdio, and
-// throws nothing.  __wgetmainargs returns nothing on older msvcrt (XP's),
-// so its result is not read: where it fails, argc stays 0 and the program
-// says how to use it, with status 1.
+// throws nothing; its buffers are static, so no frame needs a stack probe.
+// Only argc is looked at, not the result, which msvcrt's versions have not
+// always returned: a split that fails (no memory for it) sets nothing,
+// argc stays 0, and the program says how to use it, with status 1.
 extern "C" [[noreturn]] void tarvek_start() asm("tarvek_start");
 // cppcheck-suppress unusedFunction ; the program's entry point
 void tarvek_start()
@@ -217,5 +218,6 @@ void tarvek_start()
     wchar_t** environment = nullptr;
     msvcrt_startup startup = {0};
     static_cast<void>(__wgetmainargs(&argc, &argv, &environment, wildcards_expanded, &startup));
-    ExitProcess(static_cast<UINT>(tarvek::fix_plot<windows>(argc < 2 ? nullptr : argv[1])));
+    const int status = tarvek::fix_plot<windows>(argc < 2 ? nullptr : argv[1]);
+    ExitProcess(static_cast<UINT>(status));
 }
