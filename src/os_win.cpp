@@ -20,6 +20,7 @@ extern "C" {
 struct msvcrt_startup {
     int new_mode;
 };
+// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp): msvcrt's own name
 int __cdecl __wgetmainargs(int* argc, wchar_t*** argv, wchar_t*** environment,
                            int expand_wildcards, msvcrt_startup* startup);
 }
@@ -128,72 +129,60 @@ struct windows {
     static bool close(plot file) { return CloseHandle(file) != 0; }
 
     // On a console the name is shown as typed through the console's own
-    // UTF-16 call, whatever its code page, which stays as it was, and the
-    // texts around it as the C runtime's text mode would write them.  Into
-    // a file or a pipe the message goes in one call, the name as UTF-8, so
-    // that runs sharing a log never mix inside a message.
+    // UTF-16 call, whatever its code page, which stays as it was, and each
+    // text around it is said as a message without a name.  Into a file or a
+    // pipe the message goes in one call, the name as UTF-8, so that runs
+    // sharing a log never mix inside a message.
     static void say(const tarvek::message& message, const wchar_t* name)
     {
         const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
         DWORD mode = 0;
         if (GetConsoleMode(output, &mode) != 0) {
-            add(message.before_name);
-            send(output);
+            say_in_one_call(output, {message.before_name, nullptr}, nullptr);
             if (name != nullptr) {
                 DWORD written = 0;
                 static_cast<void>(WriteConsoleW(output, name,
                                                 static_cast<DWORD>(std::wcslen(name)),
                                                 &written, nullptr));
             }
-            add(message.after_name);
-            send(output);
+            say_in_one_call(output, {message.after_name, nullptr}, nullptr);
             return;
         }
-        add(message.before_name);
+        say_in_one_call(output, message, name);
+    }
+
+    // A name is never longer than the command line, at most 32767 units,
+    // each of them at most three bytes of UTF-8; a line feed becomes CR LF,
+    // as the C runtime's text mode writes it.
+    static void say_in_one_call(HANDLE output, const tarvek::message& message,
+                                const wchar_t* name)
+    {
+        static char utf8[3 * 32768];
+        static char bytes[2 * sizeof utf8];
+        DWORD used = 0;
+        const auto add = [&used](const char* text, std::size_t length) {
+            for (std::size_t at = 0; at < length; ++at) {
+                if (text[at] == '\n')
+                    bytes[used++] = '\r';
+                bytes[used++] = text[at];
+            }
+        };
+        if (message.before_name != nullptr)
+            add(message.before_name, std::strlen(message.before_name));
         if (name != nullptr) {
-            static char utf8[3 * 32768];
             const int length = WideCharToMultiByte(CP_UTF8, 0, name,
                                                    static_cast<int>(std::wcslen(name)), utf8,
                                                    static_cast<int>(sizeof utf8), nullptr, nullptr);
             add(utf8, length > 0 ? static_cast<std::size_t>(length) : 0);
         }
-        add(message.after_name);
-        send(output);
-    }
-
-    // What is still to be written: a name is never longer than the command
-    // line, at most 32767 units, each of them at most three bytes of UTF-8
-    // (utf8 above), and a line feed becomes CR LF, as the C runtime's text
-    // mode writes it.
-    static inline char bytes[2 * 3 * 32768];
-    static inline DWORD used = 0;
-
-    static void add(const char* text, std::size_t length)
-    {
-        for (std::size_t at = 0; at < length; ++at) {
-            if (text[at] == '\n')
-                bytes[used++] = '\r';
-            bytes[used++] = text[at];
-        }
-    }
-
-    static void add(const char* text)
-    {
-        if (text != nullptr)
-            add(text, std::strlen(text));
-    }
-
-    // Writes what add() gathered, and starts afresh.
-    static void send(HANDLE output)
-    {
-        DWORD count = used;
-        used = 0;
-        for (const char* left = bytes; count > 0;) {
+        if (message.after_name != nullptr)
+            add(message.after_name, std::strlen(message.after_name));
+        for (const char* left = bytes; used > 0;) {
             DWORD written = 0;
-            if (WriteFile(output, left, count, &written, nullptr) == 0 || written == 0)
+            if (WriteFile(output, left, used, &written, nullptr) == 0 || written == 0)
                 return;
             left += written;
-            count -= written;
+            used -= written;
         }
     }
 };
@@ -203,7 +192,7 @@ struct windows {
 // The program's start: msvcrt splits the command line as every Windows
 // program's start-up has it split (quotes, backslashes), and the program
 // ends through ExitProcess with the core's status.  mingw-w64's start-up
-// code is not linked (-nostartfiles): the program has no static
+// code is not linked (CMakeLists.txt): the program has no static
 // constructors, no thread-local data, no floating point and no stdio, and
 // throws nothing; its buffers are static, so no frame needs a stack probe.
 // Only argc is looked at, not the result, which msvcrt's versions have not
@@ -216,7 +205,7 @@ void tarvek_start()
     int argc = 0;
     wchar_t** argv = nullptr;
     wchar_t** environment = nullptr;
-    msvcrt_startup startup = {0};
+    msvcrt_startup startup = {};
     static_cast<void>(__wgetmainargs(&argc, &argv, &environment, wildcards_expanded, &startup));
     const int status = tarvek::fix_plot<windows>(argc < 2 ? nullptr : argv[1]);
     ExitProcess(static_cast<UINT>(status));
