@@ -18,6 +18,7 @@
 // heap mode of new (0: the default).
 extern "C" {
 struct msvcrt_startup {
+    // cppcheck-suppress unusedStructMember ; msvcrt reads it
     int new_mode;
 };
 // NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp): msvcrt's own name
