@@ -1,12 +1,11 @@
 // tarvek on the Windows console: the plot through the Win32 file calls on
-// its name in UTF-16, the messages through the C runtime's text mode on a
-// console and through WriteFile elsewhere.
+// its name in UTF-16, the messages through WriteFile, and on a console the
+// name through WriteConsoleW.
 //
-// The name is taken from wmain() as the system holds it, so every name
-// the file system can hold opens exactly that file: the char arguments of
+// The name is taken in UTF-16 as the system holds it, so every name the
+// file system can hold opens exactly that file: the char arguments of
 // main() are in the ANSI code page, where a name outside it becomes '?' or
 // a "best fit" look-alike (s.prn for ŝ.prn), and another file is opened.
-#include <cstdio>
 #include <cstring>
 #include <cwchar>
 
@@ -14,13 +13,24 @@
 
 #include "tarvek.h"
 
-// The name goes to the open as it was typed: the runtime's start-up must
-// not expand * and ? in it, whichever way the toolchain was configured.
+// msvcrt's splitting of the command line, which mingw-w64's headers do not
+// declare: the count, the arguments and the environment it makes, and the
+// heap mode of new (0: the default).
 extern "C" {
-int _dowildcard = 0;  // NOLINT: the runtime's own name
+struct msvcrt_startup {
+    // cppcheck-suppress unusedStructMember ; msvcrt reads it
+    int new_mode;
+};
+// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp): msvcrt's own name
+int __cdecl __wgetmainargs(int* argc, wchar_t*** argv, wchar_t*** environment,
+                           int expand_wildcards, msvcrt_startup* startup);
 }
 
 namespace {
+
+// The name goes to the open as it was typed: * and ? in it are not
+// expanded.
+constexpr int wildcards_expanded = 0;
 
 struct windows {
     using plot = HANDLE;
@@ -120,32 +130,26 @@ struct windows {
     static bool close(plot file) { return CloseHandle(file) != 0; }
 
     // On a console the name is shown as typed through the console's own
-    // UTF-16 call, whatever its code page, which stays as it was.  Into a
-    // file or a pipe the message goes in one call, the name as UTF-8, so
-    // that runs sharing a log never mix inside a message.
+    // UTF-16 call, whatever its code page, which stays as it was, and each
+    // text around it is said as a message without a name.  Into a file or a
+    // pipe the message goes in one call, the name as UTF-8, so that runs
+    // sharing a log never mix inside a message.
     static void say(const tarvek::message& message, const wchar_t* name)
     {
         const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
         DWORD mode = 0;
         if (GetConsoleMode(output, &mode) != 0) {
-            say_text(message.before_name);
+            say_in_one_call(output, {message.before_name, nullptr}, nullptr);
             if (name != nullptr) {
-                static_cast<void>(std::fflush(stdout));
                 DWORD written = 0;
                 static_cast<void>(WriteConsoleW(output, name,
                                                 static_cast<DWORD>(std::wcslen(name)),
                                                 &written, nullptr));
             }
-            say_text(message.after_name);
+            say_in_one_call(output, {message.after_name, nullptr}, nullptr);
             return;
         }
         say_in_one_call(output, message, name);
-    }
-
-    static void say_text(const char* text)
-    {
-        if (text != nullptr)
-            static_cast<void>(std::fputs(text, stdout));
     }
 
     // A name is never longer than the command line, at most 32767 units,
@@ -186,8 +190,24 @@ struct windows {
 
 }  // namespace
 
-// cppcheck-suppress unusedFunction ; the runtime's entry point
-int wmain(int argc, wchar_t* argv[])
+// The program's start: msvcrt splits the command line as every Windows
+// program's start-up has it split (quotes, backslashes), and the program
+// ends through ExitProcess with the core's status.  mingw-w64's start-up
+// code is not linked (CMakeLists.txt): the program has no static
+// constructors, no thread-local data, no floating point and no stdio, and
+// throws nothing; its buffers are static, so no frame needs a stack probe.
+// Only argc is looked at, not the result, which msvcrt's versions have not
+// always returned: a split that fails (no memory for it) sets nothing,
+// argc stays 0, and the program says how to use it, with status 1.
+extern "C" [[noreturn]] void tarvek_start() asm("tarvek_start");
+// cppcheck-suppress unusedFunction ; the program's entry point
+void tarvek_start()
 {
-    return tarvek::fix_plot<windows>(argc < 2 ? nullptr : argv[1]);
+    int argc = 0;
+    wchar_t** argv = nullptr;
+    wchar_t** environment = nullptr;
+    msvcrt_startup startup = {};
+    static_cast<void>(__wgetmainargs(&argc, &argv, &environment, wildcards_expanded, &startup));
+    const int status = tarvek::fix_plot<windows>(argc < 2 ? nullptr : argv[1]);
+    ExitProcess(static_cast<UINT>(status));
 }

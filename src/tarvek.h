@@ -62,14 +62,19 @@ struct header {
     [[nodiscard]] constexpr const unsigned char* end() const { return bytes + header_size; }
 };
 
+// The two headers and the table of outcomes below are aligned to a byte,
+// all their bytes need: left to itself, g++ for x86-64 aligns each to 16 or
+// 32 bytes and pads the constant data before it, and the Windows program's
+// constant data fits one 512-byte block of its file only without that.
+
 // What Quattro writes at the start of a plot: ESC . ( switches the plotter
 // on, then IN; AP; PU; SI.  Neither header is followed by a zero byte.
-constexpr header quattro_header = {{
+alignas(1) constexpr header quattro_header = {{
     0x1B, '.', '(', 'I', 'N', ';', 'A', 'P', ';', 'P', 'U', ';', 'S', 'I'}};
 
 // The same length with AP and SI turned into pen-up instructions, so no
 // later byte moves and whatever followed SI now follows the last PU.
-constexpr header fixed_header = {{
+alignas(1) constexpr header fixed_header = {{
     0x1B, '.', '(', 'I', 'N', ';', 'P', 'U', ';', 'P', 'U', ';', 'P', 'U'}};
 
 // Every word the program says, on standard output.  A message about the
@@ -125,7 +130,7 @@ struct [[gnu::packed]] outcome_facts {
 
 // Each outcome's message, exit status and whether the plot may hold a
 // part of a write, in the order of the enum.
-constexpr outcome_facts outcomes[] = {
+alignas(1) constexpr outcome_facts outcomes[] = {
     // usage
     {{"\a" NL "TARVEK v1.0 makes a Quattro HPGL plot file compatible with Corvantaris",
       NL "Syntax:  TARVEK filename.ext" NL},

@@ -2,8 +2,8 @@
 # or i686 (32-bit Windows, XP and later): the Windows console program, built
 # from SOURCE in WORK/windows-PROCESSOR with cmake/toolchains/windows-
 # PROCESSOR.cmake, its own read-me, the licence, the notices of the code
-# it links from outside src/ (the mingw-w64 runtime's start-up code and
-# GCC's runtime) and the example plot; its bill of materials beside it.
+# it links from outside src/ (the mingw-w64 runtime's import libraries)
+# and the example plot; its bill of materials beside it.
 #   release_windows(PROCESSOR SOURCE folder WORK folder DIST folder VERSION version EPOCH time)
 function(release_windows processor)
     cmake_parse_arguments(PARSE_ARGV 1 arg "" "SOURCE;WORK;DIST;VERSION;EPOCH" "")

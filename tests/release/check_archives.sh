@@ -142,12 +142,13 @@ check_lsm() {
     grep -qE "^Entered-date:[[:space:]]+$day\$" <<<"$text" || fail "$lsm is not dated $day, CHANGELOG.md's day for $version"
 }
 
-# The mingw-w64 runtime's ZPL 2.1 notice and GCC's runtime exception.
+# The mingw-w64 runtime's ZPL 2.1 notice, for the import libraries the
+# program is linked with (it has no start-up code of theirs, nor GCC's).
 check_windows_notices() {
     local text
     text=$(unzip -p "$zip" THIRD-PARTY.txt 2>/dev/null | tr -d '\r') || return 0
     for wanted in 'License: ZPL-2.1' 'Redistributions in binary form must reproduce the accompanying' \
-                  'GCC RUNTIME LIBRARY EXCEPTION' 'libmingw32.a' 'crtbegin.o'; do
+                  'libkernel32.a' 'libmsvcrt.a'; do
         grep -qF -- "$wanted" <<<"$text" || fail "THIRD-PARTY.txt lacks \"$wanted\""
     done
 }

@@ -1,6 +1,7 @@
 # Fails when PROGRAM is larger than LIMIT bytes, once stripped by STRIP if
 # given, or when OBJDUMP shows it importing a DLL not in IMPORTS (names
-# separated by commas).
+# separated by commas); with OBJDUMP it says what each section of the file
+# takes.
 #
 #   cmake -DPROGRAM=tarvek.com -DLIMIT=1024 -P tests/support/program_size.cmake
 cmake_minimum_required(VERSION 3.20)
@@ -19,10 +20,33 @@ if(size GREATER LIMIT)
 endif()
 
 if(OBJDUMP)
-    execute_process(COMMAND ${OBJDUMP} -p ${measured} OUTPUT_VARIABLE headers RESULT_VARIABLE failed)
+    execute_process(COMMAND ${OBJDUMP} -h -p ${measured} OUTPUT_VARIABLE headers RESULT_VARIABLE failed)
     if(failed)
         message(FATAL_ERROR "${OBJDUMP} failed on ${PROGRAM}")
     endif()
+    # Where the bytes go: a section's part of the file runs from its offset
+    # to the next one's (whole blocks of the file's alignment), past what it
+    # holds; the headers come before the first.
+    string(REGEX MATCHALL "\n *[0-9]+ [^ \n]+ +[0-9a-f]+ +[0-9a-f]+ +[0-9a-f]+ +[0-9a-f]+" sections "${headers}")
+    set(parts)
+    set(at ${size})
+    list(REVERSE sections)
+    foreach(section IN LISTS sections)
+        string(REGEX MATCH "([^ \n]+) +([0-9a-f]+) +[0-9a-f]+ +[0-9a-f]+ +([0-9a-f]+)$" _ "${section}")
+        set(name ${CMAKE_MATCH_1})
+        math(EXPR holds "0x${CMAKE_MATCH_2}")
+        math(EXPR offset "0x${CMAKE_MATCH_3}")
+        if(offset EQUAL 0)
+            list(PREPEND parts "${name} none of the file (${holds} bytes in memory)")
+            continue()
+        endif()
+        math(EXPR takes "${at} - ${offset}")
+        list(PREPEND parts "${name} ${takes} (holds ${holds})")
+        set(at ${offset})
+    endforeach()
+    list(PREPEND parts "headers ${at}")
+    list(JOIN parts ", " parts)
+    message(STATUS "${PROGRAM}'s ${size} bytes: ${parts}")
     string(REPLACE "," ";" allowed "${IMPORTS}")
     string(REGEX MATCHALL "DLL Name: [^\r\n]+" imports "${headers}")
     foreach(import IN LISTS imports)

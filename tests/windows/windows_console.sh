@@ -43,9 +43,11 @@ fail() { echo "FAILED: $title: $1"; failures=$((failures + 1)); }
 ended='exit status '
 
 # screen_of TITLE ARG...: the program in a fresh pane in $case_dir, with
-# ARGs; waits, at most a minute, for the line that says it ended, and
+# ARGs; waits, at most a minute, for the words that say it ended, and
 # leaves in $work/screen every line the pane showed (what scrolled away
-# too) up to that line, and the status in $status.
+# too) up to their line, and the status in $status.  They come at the end
+# of the program's last line where that line has no line end: a failure
+# at once.
 screen_of() {
     local session=case$cases tries
     # shellcheck disable=SC2016 # the pane's shell expands them
@@ -54,12 +56,14 @@ screen_of() {
         { fail "tmux did not start"; return 1; }
     for ((tries = 0; tries < 600; tries++)); do
         tmux_ capture-pane -p -S - -E - -t "$session" >"$work/captured"
-        grep -q "^${ended}[0-9]*\$" "$work/captured" && break
+        grep -q "${ended}[0-9]*\$" "$work/captured" && break
         sleep 0.1
     done
     tmux_ kill-session -t "$session"
-    status=$(sed -n "s/^${ended}\\([0-9]*\\)\$/\\1/p" "$work/captured")
+    status=$(sed -n "s/^.*${ended}\\([0-9]*\\)\$/\\1/p" "$work/captured")
     [ -n "$status" ] || { fail "the program did not end within a minute"; return 1; }
+    grep -q "^${ended}[0-9]*\$" "$work/captured" ||
+        { fail "the screen's last line has no line end: $(grep "${ended}[0-9]*\$" "$work/captured")"; return 1; }
     sed "/^$ended/,\$d" "$work/captured" >"$work/screen"
 }
 
@@ -82,7 +86,7 @@ console_case() {
 }
 
 # Kills: win/console-text-dropped (the text around the name is never
-# said: an empty screen, or the C runtime's fputs handed a null pointer).
+# said: an empty screen, or a last line without its line end).
 after=$fixed$body
 console_case "a fix says so" "$quattro$body" 0 "$success" plot.prn
 after=$fixed$body

@@ -378,7 +378,7 @@ TABLE = [
          "add(utf8, static_cast<std::size_t>(length));"),
         # Wine reports the part a host's file system took, and the rest refused.
         ("win/message-short-restarts", "statement dropped", "            left += written;\n", ""),
-        ("win/wildcards-expanded", "constant", "int _dowildcard = 0;", "int _dowildcard = -1;"),
+        ("win/wildcards-expanded", "constant", "wildcards_expanded = 0;", "wildcards_expanded = 1;"),
         ("win/last-argument-taken", "argument",
          "fix_plot<windows>(argc < 2 ? nullptr : argv[1]);",
          "fix_plot<windows>(argc < 2 ? nullptr : argv[argc - 1]);"),
