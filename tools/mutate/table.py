@@ -370,6 +370,11 @@ TABLE = [
         ("win/last-argument-taken", "argument",
          "fix_plot<windows>(argc < 2 ? nullptr : argv[1]);",
          "fix_plot<windows>(argc < 2 ? nullptr : argv[argc - 1]);"),
+        # A console on one standard handle but not the other, a name that is
+        # not valid UTF-16, a read-only plot whose type cannot be read.
+        ("win/name-refused-where-not-utf-16", "flag added",
+         "WideCharToMultiByte(CP_UTF8, 0, name,",
+         "WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, name,"),
     ),
     *slips("src/os_dos.cpp",
         ("dos/read-only-attribute-unchecked", "check dropped",
