@@ -232,13 +232,13 @@ fuse)
         fuse_attributes_case "the open plot's attributes refused after two looks" all:all:fail \
             0 "$success" "$fixed$body"
     fi
-    # A read-only plot (the file system refuses every open for writing, as
+    # A read-only plot (the file system refuses every open for writing as
     # the read-only attribute does, to root too) whose type cannot be read:
     # the read-write open is refused, the read-only one granted, and then
-    # the look at what it is fails.  Not known to be a disk file, it is
-    # no read-only file to refuse at its open, nor a device: the failed
-    # look is no verdict.  On POSIX the refused open is the answer, as for
-    # any read-only plot (access_test.cpp).
+    # every look at what it is fails.  Not known to be a disk file, it is
+    # not refused as a read-only one at its open: the failed look is no
+    # verdict, as on a plot open for update.  On POSIX the refused open is
+    # the answer, as for any read-only plot (access_test.cpp).
     # Kills: win/unknown-type-taken-for-a-disk-file.
     if [ "$system" = windows ]; then
         fuse_attributes_case "a read-only plot whose type cannot be read is no verdict" fail \

@@ -28,9 +28,10 @@
 // steady order.
 //
 // With --read-only every open for writing is refused with EACCES, as the
-// kernel refuses an ordinary user a file without write permission (the
-// read-only attribute, to a Windows program under Wine): root, who passes
-// that check, meets the refusal too, and opens for reading are served.
+// kernel refuses an ordinary user a file without write permission, and
+// opens for reading are served: root, who passes that check, meets the
+// refusal too.  Wine reports it as ERROR_ACCESS_DENIED, what Windows
+// gives for a file with the read-only attribute.
 //
 // With --writeback the kernel keeps writes in its page cache (FUSE's
 // writeback_cache) and hands them on only at write-back (fsync, close,
