@@ -100,13 +100,14 @@ fuse_read_case() {
     judge_plot "${6:-$3}"
 }
 
-# fuse_attributes_case TITLE ANSWERS STATUS OUTPUT PLOT: a fresh mount whose
-# looks at the plot's attributes, once it is open, get ANSWERS when the
-# program makes them; those of others (Wine's server) are served.
+# fuse_attributes_case TITLE ANSWERS STATUS OUTPUT PLOT [OPTION...]: a fresh
+# mount whose looks at the plot's attributes, once it is open, get ANSWERS
+# when the program makes them; those of others (Wine's server) are served.
+# The OPTIONs go to faulty_fs.
 fuse_attributes_case() {
     local folder=$work/$cases.folder mount=$work/$cases.mount
     begin_case "$1" "$folder"
-    faulty_mount "$folder" "$mount" all --attributes="$2" --looker="$(basename "$program")"
+    faulty_mount "$folder" "$mount" all --attributes="$2" --looker="$(basename "$program")" "${@:6}"
     run_in "$mount" "$3" "$4"
     faulty_unmount "$mount"
     judge_plot "$5"
@@ -230,6 +231,18 @@ fuse)
     else
         fuse_attributes_case "the open plot's attributes refused after two looks" all:all:fail \
             0 "$success" "$fixed$body"
+    fi
+    # A read-only plot (the file system refuses every open for writing as
+    # the read-only attribute does, to root too) whose type cannot be read:
+    # the read-write open is refused, the read-only one granted, and then
+    # every look at what it is fails.  Not known to be a disk file, it is
+    # not refused as a read-only one at its open: the failed look is no
+    # verdict, as on a plot open for update.  On POSIX the refused open is
+    # the answer, as for any read-only plot (access_test.cpp).
+    # Kills: win/unknown-type-taken-for-a-disk-file.
+    if [ "$system" = windows ]; then
+        fuse_attributes_case "a read-only plot whose type cannot be read is no verdict" fail \
+            1 "$(read_failed plot.prn)" "$quattro$body" --read-only
     fi
     length=$(bytes_of "$success" | wc -c)
     # Short writes the host really makes, which Wine writes on through.

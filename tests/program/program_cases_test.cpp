@@ -128,6 +128,20 @@ const process_case cases[] = {
      {{"a＼plot.prn", fixed_plot}}},
     {"MissingNonAnsiNameIsSaidAsTyped", {{"s.prn", plot}}, {}, {"ŝ.prn"}, open_failed("ŝ.prn"), 1,
      {}},
+    // A Windows parent may pass a name that is not valid UTF-16: here a high
+    // surrogate with no low one after it (tests/support/child_process.cpp
+    // passes the three bytes ED A0 80 on as that one unit).  The open
+    // finds no such file, and the name is said as the conversion with
+    // flags 0 gives it, U+FFFD in the surrogate's place, as Windows since
+    // Vista and Wine give it (XP wrote the surrogate's own three bytes).
+    // Wine takes flags for UTF-8 that Windows refuses, so no case here sees
+    // a refused flag; but WC_ERR_INVALID_CHARS, the one flag Windows since
+    // Vista takes, refuses this name under Wine as it does there (error
+    // 1113), and the name it leaves out of the message fails the case: the
+    // same slip that on XP, which takes no flag, would leave out every name.
+    // Kills: win/name-refused-where-not-utf-16.
+    {"NameWithAnUnpairedSurrogateIsSaidWithAReplacement", {}, {}, {"nosuch \xed\xa0\x80.prn"},
+     open_failed("nosuch \xef\xbf\xbd.prn"), 1, {}},
 #else
     // Names the Windows file system does not allow.
     {"WildcardCharactersAreTakenAsTheyAre",

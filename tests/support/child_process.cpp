@@ -38,6 +38,38 @@ fs::path tarvek_program()
 
 namespace {
 
+// An argument's UTF-16 units, from its UTF-8; a surrogate, which UTF-8
+// leaves out, may stand there in three bytes as any other unit does
+// (ED A0 80 to ED BF BF, as WTF-8 writes one), and is passed on alone:
+// so a case can give the program a name that is not valid UTF-16, as any
+// Windows parent can, and that no conversion of valid UTF-8 makes.
+std::wstring utf16_of(const std::string& text)
+{
+    std::wstring units;
+    for (std::size_t at = 0; at < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[at]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4;
+        if ((lead & 0xc0) == 0x80 || at + length > text.size())
+            throw std::invalid_argument("an argument is not UTF-8");
+        char32_t code = length == 1 ? lead : lead & (0x7f >> length);
+        for (std::size_t next = 1; next < length; ++next) {
+            const auto byte = static_cast<unsigned char>(text[at + next]);
+            if ((byte & 0xc0) != 0x80)
+                throw std::invalid_argument("an argument is not UTF-8");
+            code = code << 6 | (byte & 0x3f);
+        }
+        at += length;
+        if (code < 0x10000) {
+            units += static_cast<wchar_t>(code);
+            continue;
+        }
+        code -= 0x10000;
+        units += static_cast<wchar_t>(0xd800 + (code >> 10));
+        units += static_cast<wchar_t>(0xdc00 + (code & 0x3ff));
+    }
+    return units;
+}
+
 // The command line that the C runtime's start-up splits back into args:
 // an argument with a blank, a tab or a quote, or an empty one, goes in
 // quotes, with its quotes and the backslashes before them escaped.
@@ -47,7 +79,7 @@ std::wstring command_line(const std::vector<std::string>& args)
     for (const std::string& arg : args) {
         if (!line.empty())
             line += L' ';
-        const std::wstring wide = fs::u8path(arg).wstring();
+        const std::wstring wide = utf16_of(arg);
         if (!wide.empty() && wide.find_first_of(L" \t\"") == std::wstring::npos) {
             line += wide;
             continue;

@@ -12,7 +12,9 @@ struct child_result {
 };
 
 // argv[0] is looked up on PATH unless it holds a directory.  The child runs
-// in cwd with the environment of the test.
+// in cwd with the environment of the test.  On Windows each argument goes
+// on as UTF-16, a surrogate written in UTF-8's three bytes (ED A0 80 to
+// ED BF BF) as that one unit, paired or not.
 child_result run_child(const std::vector<std::string>& argv,
                        const std::filesystem::path& cwd);
 

@@ -382,6 +382,17 @@ TABLE = [
         ("win/last-argument-taken", "argument",
          "fix_plot<windows>(argc < 2 ? nullptr : argv[1]);",
          "fix_plot<windows>(argc < 2 ? nullptr : argv[argc - 1]);"),
+        # A console on one standard handle but not the other, a name that is
+        # not valid UTF-16, a read-only plot whose type cannot be read.
+        ("win/console-asked-of-the-input", "argument",
+         "if (GetConsoleMode(output, &mode) != 0) {",
+         "if (GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0) {"),
+        ("win/name-refused-where-not-utf-16", "flag added",
+         "WideCharToMultiByte(CP_UTF8, 0, name,",
+         "WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, name,"),
+        ("win/unknown-type-taken-for-a-disk-file", "comparison",
+         "{ return GetFileType(file) == FILE_TYPE_DISK; }",
+         "{ return GetFileType(file) <= FILE_TYPE_DISK; }"),
     ),
     *slips("src/os_dos.cpp",
         ("dos/read-only-attribute-unchecked", "check dropped",

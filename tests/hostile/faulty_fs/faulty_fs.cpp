@@ -2,8 +2,8 @@
 // its writes, which fail as a full or failing disk or a network share
 // would, in the way chosen at mount time:
 //
-//   faulty_fs [--writeback] [--reads=ANSWERS] [--attributes=ANSWERS [--looker=COMMAND]]
-//             --writes=ANSWERS FOLDER MOUNTPOINT -f -s
+//   faulty_fs [--writeback] [--read-only] [--reads=ANSWERS]
+//             [--attributes=ANSWERS [--looker=COMMAND]] --writes=ANSWERS FOLDER MOUNTPOINT -f -s
 //
 // ANSWERS answers the write calls the kernel hands on, in turn, separated
 // by colons; the last answers every call after it.  "all" takes the whole
@@ -26,6 +26,12 @@
 // the program and looks at it itself, and a refusal there fails the
 // program's open now and then, while the program's own looks come in a
 // steady order.
+//
+// With --read-only every open for writing is refused with EACCES, as the
+// kernel refuses an ordinary user a file without write permission, and
+// opens for reading are served: root, who passes that check, meets the
+// refusal too.  Wine reports it as ERROR_ACCESS_DENIED, what Windows
+// gives for a file with the read-only attribute.
 //
 // With --writeback the kernel keeps writes in its page cache (FUSE's
 // writeback_cache) and hands them on only at write-back (fsync, close,
@@ -62,6 +68,7 @@ constexpr long time_out = -3;
 struct faults {
     int folder = -1;
     bool write_back = false;
+    bool read_only = false;
     std::vector<long> answers{take_all};
     std::size_t writes_seen = 0;
     std::vector<long> read_answers{take_all};
@@ -148,6 +155,8 @@ int read_folder(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, fus
 
 int open_file(const char* path, fuse_file_info* file)
 {
+    if (the.read_only && (file->flags & O_ACCMODE) != O_RDONLY)
+        return -EACCES;
     const int fd = openat(the.folder, in_folder(path), file->flags & ~(O_CREAT | O_EXCL));
     if (fd < 0)
         return -errno;
@@ -257,6 +266,8 @@ int main(int argc, char* argv[])
     for (; understood && arg < argc && std::strncmp(argv[arg], "--", 2) == 0; ++arg) {
         if (std::strcmp(argv[arg], "--writeback") == 0)
             the.write_back = true;
+        else if (std::strcmp(argv[arg], "--read-only") == 0)
+            the.read_only = true;
         else if (std::strncmp(argv[arg], writes_option, sizeof writes_option - 1) == 0)
             understood = writes_given =
                 parse_answers(argv[arg] + sizeof writes_option - 1, the.answers);
@@ -273,7 +284,7 @@ int main(int argc, char* argv[])
     }
     if (!understood || !writes_given || argc - arg < 2) {
         std::fprintf(stderr,
-                     "usage: %s [--writeback] [--reads=ANSWERS] "
+                     "usage: %s [--writeback] [--read-only] [--reads=ANSWERS] "
                      "[--attributes=ANSWERS [--looker=COMMAND]] "
                      "--writes=ANSWERS FOLDER MOUNTPOINT [FUSE options]\n",
                      argv[0]);
