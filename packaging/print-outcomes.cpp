@@ -11,20 +11,12 @@
 
 namespace {
 
-const char* name_of(tarvek::outcome which)
-{
-    switch (which) {
-    case tarvek::outcome::usage: return "usage";
-    case tarvek::outcome::fixed: return "fixed";
-    case tarvek::outcome::not_fixable: return "not_fixable";
-    case tarvek::outcome::open_failed: return "open_failed";
-    case tarvek::outcome::read_failed: return "read_failed";
-    case tarvek::outcome::write_undone: return "write_undone";
-    case tarvek::outcome::write_refused: return "write_refused";
-    case tarvek::outcome::header_damaged: return "header_damaged";
-    }
-    return nullptr;
-}
+// Each outcome's name, in the enum's order, from the one list of them.
+constexpr const char* outcome_names[] = {
+#define TARVEK_OUTCOME(name, status, may_hold_a_write, before_name, after_name) #name,
+#include "outcomes.def"
+};
+static_assert(sizeof outcome_names / sizeof outcome_names[0] == tarvek::outcome_count, "one name per row");
 
 // False when the text holds a byte no document can show.
 bool escape(const char* text, std::string& out)
@@ -53,12 +45,12 @@ int main()
     for (tarvek::size_t at = 0; at < tarvek::outcome_count; ++at) {
         const auto which = static_cast<tarvek::outcome>(at);
         const tarvek::outcome_facts& row = tarvek::facts(which);
-        const char* const name = name_of(which);
+        const char* const name = outcome_names[at];
         std::string before;
         std::string after;
         const bool shown = escape(row.said.before_name, before) && escape(row.said.after_name, after);
         const std::string said = before + (which != tarvek::outcome::usage && row.said.after_name != nullptr ? "FILE" : "") + after;
-        if (name == nullptr || !shown || said.find("]==]") != std::string::npos) {
+        if (!shown || said.find("]==]") != std::string::npos) {
             std::fprintf(stderr, "print-outcomes: outcome %d cannot be shown\n",
                          static_cast<int>(at));
             return 1;
