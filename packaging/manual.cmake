@@ -2,8 +2,8 @@
 # (the example, the licence, the changelog, the read-me, the notices) are
 # those the package carries, as cmake/release/contents.cmake lists them
 # (debian/ for the .deb), and no other's; its day is CHANGELOG.md's for the
-# version, its messages src/tarvek.h's with packaging/messages.cmake's
-# words, and its address for faults cmake/modules/contact.cmake's.
+# version, its messages src/outcomes.def's (packaging/documents.cmake),
+# and its address for faults cmake/modules/contact.cmake's.
 #
 #   tarvek_manual(TO file SOURCE folder VERSION version FOR kind [FILES path...])
 #
@@ -13,7 +13,7 @@
 #
 #   cmake -DTO=FILE -DFOR=KIND -P packaging/manual.cmake
 
-include(${CMAKE_CURRENT_LIST_DIR}/messages.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/documents.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/../cmake/modules/version.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/../cmake/modules/contact.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/../cmake/release/contents.cmake)
@@ -123,8 +123,7 @@ function(tarvek_manual)
 
     set(PROJECT_VERSION ${arg_VERSION})
     changelog_day(manual_day ${arg_SOURCE}/CHANGELOG.md ${arg_VERSION})
-    tarvek_messages_roff(manual_messages ${arg_SOURCE}/src/tarvek.h)
-    configure_file(${arg_SOURCE}/man/tarvek.1.in ${arg_TO} @ONLY)
+    tarvek_document(FROM ${arg_SOURCE}/man/tarvek.1.in TO ${arg_TO})
 endfunction()
 
 if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE AND DEFINED TO)

@@ -113,14 +113,16 @@ endfunction()
 release_install(deb MACHINES PACKAGED FIELD DEBIAN SYSTEM "Debian 12, Ubuntu 22.04 or later (glibc 2.34 or later)"
                 FILE tarvek_VERSION-REVISION_@field@.deb COMMAND "`apt-get install ./@file@`")
 release_install(rpm MACHINES RELEASED FIELD RPM SYSTEM "Fedora, RHEL, openSUSE"
-                FILE tarvek-VERSION-${release_rpm_release}.@field@.rpm COMMAND "`dnf install ./@file@`")
+                FILE tarvek-VERSION-${release_rpm_release}.@field@.rpm
+                COMMAND "`dnf install ./@file@`; openSUSE: `zypper install --allow-unsigned-rpm ./@file@`")
 release_install(arch MACHINES RELEASED ARCH FIELD ARCH SYSTEM "Arch Linux and its family"
                 FILE tarvek-VERSION-${release_arch_release}-@field@.pkg.tar.zst COMMAND "`pacman -U ./@file@`")
 release_install(linux_archive MACHINES RELEASED FIELD NAME SYSTEM "Any Linux"
                 FILE tarvek-VERSION-@field@.tar.gz COMMAND "`tar -xzf @file@ -C /usr/local`")
 release_install(windows_zip PROCESSORS ${release_windows_processors} SYSTEM "Windows"
                 FILE tarvek-VERSION-windows-@field@.zip COMMAND "copy `tarvek.exe` into a folder on the `PATH`")
-release_install(freedos SYSTEM FreeDOS FILE freedos/TARVEK.ZIP COMMAND "`FDINST INSTALL TARVEK.ZIP`")
+release_install(freedos SYSTEM FreeDOS FILE tarvek-VERSION-dos.zip
+                COMMAND "rename it `TARVEK.ZIP`, then `FDINST INSTALL TARVEK.ZIP`")
 release_install(dos_zip SYSTEM "MS-DOS, DOSBox" FILE tarvek-VERSION-dos.zip
                 COMMAND "copy `BIN\\TARVEK.COM` beside Quattro or onto the `PATH`")
 
