@@ -121,8 +121,7 @@ release_install(linux_archive MACHINES RELEASED FIELD NAME SYSTEM "Any Linux"
                 FILE tarvek-VERSION-@field@.tar.gz COMMAND "`tar -xzf @file@ -C /usr/local`")
 release_install(windows_zip PROCESSORS ${release_windows_processors} SYSTEM "Windows"
                 FILE tarvek-VERSION-windows-@field@.zip COMMAND "copy `tarvek.exe` into a folder on the `PATH`")
-release_install(freedos SYSTEM FreeDOS FILE tarvek-VERSION-dos.zip
-                COMMAND "rename it `TARVEK.ZIP`, then `FDINST INSTALL TARVEK.ZIP`")
+release_install(freedos SYSTEM FreeDOS FILE freedos/TARVEK.ZIP COMMAND "`FDINST INSTALL TARVEK.ZIP`")
 release_install(dos_zip SYSTEM "MS-DOS, DOSBox" FILE tarvek-VERSION-dos.zip
                 COMMAND "copy `BIN\\TARVEK.COM` beside Quattro or onto the `PATH`")
 
