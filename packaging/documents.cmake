@@ -6,7 +6,10 @@
 #   @said_NAME@         outcome NAME's message, a line as the program writes
 #                       it on each line, each after four blanks: src/outcomes.def's
 #                       row as packaging/print-outcomes.cpp shows it
-#   @roff_said_NAME@    the same lines for the manual, escaped for roff
+#   @example_NAME@      the same as said about EXAMPLE.PRN, and @plot_NAME@
+#                       about plot.prn, as an example's run shows them
+#   @roff_said_NAME@    the lines for the manual, escaped for roff, and
+#                       @roff_plot_NAME@ about plot.prn
 #   @status_NAME@       its exit status
 #   @signature@         the steps that check SHA256SUMS's signature, with the
 #                       key's fingerprint, in a signed release (TARVEK_SIGNED
@@ -70,9 +73,12 @@ function(tarvek_document)
         file(READ ${folder}/${name}.said said)
         string(REGEX REPLACE "\n$" "" said "${said}")
         string(REPLACE "\n" "\n    " said_${name} "    ${said}")
+        string(REPLACE "FILE" "EXAMPLE.PRN" example_${name} "${said_${name}}")
+        string(REPLACE "FILE" "plot.prn" plot_${name} "${said_${name}}")
         string(REPLACE "\\" "\\e" said "${said}")
         string(REPLACE "-" "\\-" said "${said}")
         string(REPLACE "'" "\\(aq" roff_said_${name} "${said}")
+        string(REPLACE "FILE" "plot.prn" roff_plot_${name} "${roff_said_${name}}")
     endforeach()
 
     set(signature "")

@@ -80,9 +80,8 @@ function(tarvek_manual)
         set(shown_example ".IR ${shown_example} .")
     endif()
     string(CONCAT manual_example "${tarvek_manual_holds_${kind}} an example, a small plot as Quattro writes it,\n"
-                                 "${shown_example}\n"
-                                 "Fix a copy of it, never the example itself:\n"
-                                 ".PP\n.EX\ncp ${copied} plot.prn\ntarvek plot.prn\n.EE\n")
+                                 "${shown_example}\n")
+    set(manual_example_copy "${copied}")
 
     # The texts beside the program, as the package carries them.
     set(manual_texts "")
