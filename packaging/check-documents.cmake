@@ -6,7 +6,8 @@
 # - signed, "Checking the signature" gives gpgv the binary key,
 #   tarvek-signing-key.gpg, and shows the fingerprint it was made with;
 # - no read-me is longer than its reader's page: 100 lines on Linux, 150
-#   for Windows and DOS, whose read-mes explain the messages.
+#   for Windows and DOS, whose read-mes explain the messages;
+# - docs/RELEASING.md names the CMake version cmake/release.cmake needs.
 #   cmake -DSOURCE=DIR -DWORK=DIR -P packaging/check-documents.cmake
 #   cmake -DSOURCE=DIR -DPRINT=KIND -P packaging/check-documents.cmake
 # prints what the package KIND carries (debian or install), one a line.
@@ -101,6 +102,14 @@ foreach(signed FALSE TRUE)
         endif()
     endforeach()
 endforeach()
+# docs/RELEASING.md names the CMake the release needs.
+file(STRINGS ${SOURCE}/cmake/release.cmake needed REGEX "^cmake_minimum_required")
+string(REGEX MATCH "[0-9.]+" needed "${needed}")
+file(READ ${SOURCE}/docs/RELEASING.md releasing)
+string(FIND "${releasing}" "CMake ${needed} or later" at)
+if(at LESS 0)
+    string(APPEND failures "docs/RELEASING.md does not say: CMake ${needed} or later\n")
+endif()
 if(failures)
     message(NOTICE "${failures}")
     message(FATAL_ERROR "the read-mes say what their release does not hold (packaging/check-documents.cmake)")
