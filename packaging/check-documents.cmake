@@ -7,6 +7,8 @@
 #   tarvek-signing-key.gpg, and shows the fingerprint it was made with;
 # - no read-me is longer than its reader's page: 100 lines on Linux, 150
 #   for Windows and DOS, whose read-mes explain the messages;
+# - a Windows or DOS read-me gives a PowerShell command only after
+#   PowerShell's prompt (PS C:\...>), never where cmd would take it;
 # - docs/RELEASING.md names the CMake version cmake/release.cmake needs.
 #   cmake -DSOURCE=DIR -DWORK=DIR -P packaging/check-documents.cmake
 #   cmake -DSOURCE=DIR -DPRINT=KIND -P packaging/check-documents.cmake
@@ -86,6 +88,10 @@ foreach(signed FALSE TRUE)
         foreach(block IN LISTS blocks)
             if(NOT signed AND block MATCHES "\\] gpgv? ")
                 string(APPEND failures "${name}, unsigned: a block checks a signature the release does not have:\n${block}")
+            endif()
+            # A PowerShell command stands after PowerShell's prompt, PS.
+            if(terms MATCHES "windows|dos" AND block MATCHES "(^|\n)\\[[^]\n]*\\] [A-Z][a-z]+-[A-Z][A-Za-z]+")
+                string(APPEND failures "${name}: a PowerShell command without PowerShell's prompt, where cmd would take it:\n${block}")
             endif()
             if(block MATCHES "\\[Checking the signature\\] gpgv --keyring ([^ ]+) ")
                 set(gpgv_keyring "${CMAKE_MATCH_1}")
