@@ -1,34 +1,27 @@
-# The documents a user reads, made in one direction: each is a template
-# written for its reader, filled in by configure_file(@ONLY) with the facts
-# that vary and nothing else.  Besides the caller's own (version, file and
-# machine names, paths), every template may use:
-#
-#   @said_NAME@         outcome NAME's message, a line as the program writes
-#                       it on each line, each after four blanks: src/outcomes.def's
-#                       row as packaging/print-outcomes.cpp shows it
-#   @example_NAME@      the same as said about EXAMPLE.PRN, and @plot_NAME@
-#                       about plot.prn, as an example's run shows them
-#   @roff_said_NAME@    the lines for the manual, escaped for roff, and
-#                       @roff_plot_NAME@ about plot.prn
-#   @status_NAME@       its exit status
-#   @signature@         the steps that check SHA256SUMS's signature, with the
-#                       key's fingerprint, in a signed release (TARVEK_SIGNED
-#                       true, TARVEK_FINGERPRINT the key's); empty otherwise
-#   @project@           where the project lives and where a fault goes
-#                       (cmake/modules/contact.cmake), empty while it has none
-#
-#   tarvek_document(FROM template TO file [SIGNATURE kind] [CRLF])
-# SIGNATURE names the steps' template, packaging/signature-KIND.in.
-
+# The documents a user reads, made in one direction: a template written for
+# its reader, filled in by configure_file(@ONLY) with the facts that vary.
+# Besides the caller's own (version, file and machine names, paths):
+#   @said_NAME@       outcome NAME's message as src/outcomes.def's row gives
+#                     it, a line on each line, four blanks in (print-outcomes);
+#                     @example_NAME@ and @plot_NAME@ the same about EXAMPLE.PRN
+#                     and plot.prn; @roff_said_NAME@, @roff_plot_NAME@ for roff
+#   @status_NAME@     its exit status
+#   @signature@       in a signed release (TARVEK_SIGNED, TARVEK_FINGERPRINT)
+#                     packaging/signature-KIND.in, the steps that check it;
+#                     empty otherwise
+#   @project@         where it lives and where a fault goes, if anywhere
+#   tarvek_document(FROM template TO file [SIGNATURE KIND])
 include(${CMAKE_CURRENT_LIST_DIR}/../cmake/modules/contact.cmake)
 
-# The outcomes' rows, printed once per run into tarvek_outcomes_folder.
-# The build machine's C++ compiler is TARVEK_HOST_CXX when it is set, the
+# The outcomes' rows, as print-outcomes writes them, read once per run:
+# the global property tarvek_outcomes lists their names, and
+# tarvek_said_NAME and tarvek_status_NAME hold each one's files.  The
+# build machine's C++ compiler is TARVEK_HOST_CXX when it is set, the
 # project's compiler when the build is not a cross build, and otherwise
 # the first of c++, g++ and clang++ on the PATH.
 function(tarvek_print_outcomes)
-    get_property(folder GLOBAL PROPERTY tarvek_outcomes_folder)
-    if(folder)
+    get_property(done GLOBAL PROPERTY tarvek_outcomes SET)
+    if(done)
         return()
     endif()
     if(TARVEK_HOST_CXX)
@@ -54,23 +47,30 @@ function(tarvek_print_outcomes)
     if(built EQUAL 0)
         execute_process(COMMAND ${folder}/print-outcomes ${folder} RESULT_VARIABLE built ERROR_VARIABLE errors)
     endif()
+    file(GLOB rows RELATIVE ${folder} ${folder}/*.said)
+    set(names "")
+    foreach(row IN LISTS rows)
+        string(REPLACE ".said" "" name ${row})
+        list(APPEND names ${name})
+        foreach(what said status)
+            file(READ ${folder}/${name}.${what} text)
+            set_property(GLOBAL PROPERTY tarvek_${what}_${name} "${text}")
+        endforeach()
+    endforeach()
+    file(REMOVE_RECURSE ${folder})
     if(NOT built EQUAL 0)
-        file(REMOVE_RECURSE ${folder})
         message(FATAL_ERROR "packaging/documents.cmake: packaging/print-outcomes.cpp failed:\n${errors}")
     endif()
-    file(REMOVE ${folder}/print-outcomes)
-    set_property(GLOBAL PROPERTY tarvek_outcomes_folder ${folder})
+    set_property(GLOBAL PROPERTY tarvek_outcomes ${names})
 endfunction()
 
 function(tarvek_document)
-    cmake_parse_arguments(PARSE_ARGV 0 arg "CRLF" "FROM;TO;SIGNATURE" "")
+    cmake_parse_arguments(PARSE_ARGV 0 arg "" "FROM;TO;SIGNATURE" "")
     tarvek_print_outcomes()
-    get_property(folder GLOBAL PROPERTY tarvek_outcomes_folder)
-    file(GLOB rows RELATIVE ${folder} ${folder}/*.said)
-    foreach(row IN LISTS rows)
-        string(REPLACE ".said" "" name ${row})
-        file(READ ${folder}/${name}.status status_${name})
-        file(READ ${folder}/${name}.said said)
+    get_property(names GLOBAL PROPERTY tarvek_outcomes)
+    foreach(name IN LISTS names)
+        get_property(status_${name} GLOBAL PROPERTY tarvek_status_${name})
+        get_property(said GLOBAL PROPERTY tarvek_said_${name})
         string(REGEX REPLACE "\n$" "" said "${said}")
         string(REPLACE "\n" "\n    " said_${name} "    ${said}")
         string(REPLACE "FILE" "EXAMPLE.PRN" example_${name} "${said_${name}}")
@@ -99,9 +99,4 @@ function(tarvek_document)
     endif()
 
     configure_file(${arg_FROM} ${arg_TO} @ONLY NEWLINE_STYLE UNIX)
-    if(arg_CRLF)
-        file(READ ${arg_TO} text)
-        string(REPLACE "\n" "\r\n" text "${text}")
-        file(WRITE ${arg_TO} "${text}")
-    endif()
 endfunction()
