@@ -3,7 +3,8 @@
 # unsigned, no gpg or gpgv command; signed, gpgv given the binary key
 # tarvek-signing-key.gpg and the key's fingerprint shown; a PowerShell
 # command only after PowerShell's prompt (PS C:\...>); each a page of at
-# most 100 lines (150 for Windows and DOS, which explain the messages).
+# most 100 lines (150 for Windows and DOS, which explain the messages); on
+# Linux, the .deb's debian/README.Debian too, commands under Removing.
 # And docs/RELEASING.md names the CMake cmake/release.cmake needs.
 #   cmake -DSOURCE=DIR -DWORK=DIR -P packaging/check-documents.cmake
 #   cmake -DSOURCE=DIR -DPRINT=debian|install -P packaging/check-documents.cmake
@@ -22,8 +23,8 @@ if(DEFINED PRINT)
     return()
 endif()
 
-# The lines four blanks in of the made read-me FILE, each after its
-# section's heading in [], its ; as \1; and how many lines FILE has.
+# FILE's lines four blanks in, each after its heading in [], ; as \1; and
+# how many lines FILE has.
 function(command_lines variable count file)
     file(READ ${file} text)
     string(ASCII 1 semicolon)
@@ -60,16 +61,22 @@ foreach(TARVEK_SIGNED FALSE TRUE)
     if(TARVEK_SIGNED)
         set(TARVEK_FINGERPRINT 0123456789ABCDEF0123456789ABCDEF01234567)
     endif()
-    foreach(readme linux/README:linux:100 rpm/README:linux:100 arch/README:linux:100
-                   windows/README.txt:windows:150 dos/README.TXT:dos:150)
+    foreach(readme packaging/linux/README.in:linux:100 packaging/rpm/README.in:linux:100
+                   packaging/arch/README.in:linux:100 debian/README.Debian:debian:100
+                   packaging/windows/README.txt.in:windows:150 packaging/dos/README.TXT.in:dos:150)
         string(REPLACE ":" ";" readme "${readme}")
-        list(GET readme 0 name)
+        list(GET readme 0 path)
         list(GET readme 1 terms)
         list(GET readme 2 most)
-        readme_text_lf(${SOURCE}/packaging/${name}.in ${WORK}/${TARVEK_SIGNED}/${name} ${version} ${terms})
+        string(REGEX REPLACE "[.]in$" "" name "${path}")
+        readme_text_lf(${SOURCE}/${path} ${WORK}/${TARVEK_SIGNED}/${name} ${version} ${terms})
         command_lines(lines count ${WORK}/${TARVEK_SIGNED}/${name})
         if(count GREATER most)
             string(APPEND failures "${name}: ${count} lines, more than ${most}\n")
+        endif()
+        # A Linux read-me gives the commands that remove what it installed.
+        if(terms MATCHES "linux|debian" AND NOT lines MATCHES "(^|;)\\[Removing\\] ")
+            string(APPEND failures "${name}: no command under Removing\n")
         endif()
         set(gpgv_keyring "")
         set(fingerprint "")
@@ -77,7 +84,6 @@ foreach(TARVEK_SIGNED FALSE TRUE)
             if(NOT TARVEK_SIGNED AND line MATCHES "\\] gpgv? ")
                 string(APPEND failures "${name}, unsigned: checks a signature the release does not have: ${line}\n")
             endif()
-            # A PowerShell command stands after PowerShell's prompt, PS.
             if(terms MATCHES "windows|dos" AND line MATCHES "^\\[[^]]*\\] [A-Z][a-z]+-[A-Z][A-Za-z]+")
                 string(APPEND failures "${name}: a PowerShell command where cmd would take it: ${line}\n")
             endif()
@@ -87,10 +93,10 @@ foreach(TARVEK_SIGNED FALSE TRUE)
                 set(fingerprint "${CMAKE_MATCH_1}")
             endif()
         endforeach()
-        if(TARVEK_SIGNED AND NOT gpgv_keyring MATCHES "^[.][/\\]tarvek-signing-key[.]gpg$")
+        if(terms STREQUAL "debian")
+        elseif(TARVEK_SIGNED AND NOT gpgv_keyring MATCHES "^[.][/\\]tarvek-signing-key[.]gpg$")
             string(APPEND failures "${name}, signed: gpgv is given \"${gpgv_keyring}\", not the binary key tarvek-signing-key.gpg\n")
-        endif()
-        if(NOT fingerprint STREQUAL TARVEK_FINGERPRINT)
+        elseif(NOT fingerprint STREQUAL TARVEK_FINGERPRINT)
             string(APPEND failures "${name}: the fingerprint shown is \"${fingerprint}\", not the key's\n")
         endif()
     endforeach()
