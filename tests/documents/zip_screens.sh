@@ -14,11 +14,11 @@ if [ "$how" = wine ]; then
     mkdir "$work/zip"
     cp "$program" "$work/zip/tarvek.exe"
     cp "$source/examples/quattro.prn" "$work/zip/EXAMPLE.PRN"
-    readme=$work/made/FALSE/windows/README.txt
+    readme=$work/made/FALSE/packaging/windows/README.txt
 else
     mkdir -p "$work/zip/BIN" "$work/zip/DOC/TARVEK"
     cp "$program" "$work/zip/BIN/TARVEK.COM"
     cp "$source/examples/quattro.prn" "$work/zip/DOC/TARVEK/EXAMPLE.PRN"
-    readme=$work/made/FALSE/dos/README.TXT
+    readme=$work/made/FALSE/packaging/dos/README.TXT
 fi
 exec "$source/tests/documents/screen_blocks.sh" "$how" "$readme" "$work/zip" "Trying it"
