@@ -72,6 +72,19 @@ foreach(heading IN LISTS headings)
     endif()
 endforeach()
 
+# The first entry names every kind of file the first release ships, by
+# the words its users know it by.
+# Kills: the 1.0 entry without the Arch packages, the bills of materials or the signature.
+file(READ ${SOURCE}/CHANGELOG.md changelog)
+string(REGEX REPLACE ".*\n## ([^\n]*)\n" "" first_entry "${changelog}")
+foreach(kind "Debian packages" "RPM packages" "Arch Linux packages" "Windows program" "FreeDOS package"
+             "bill of materials" "signs it")
+    string(FIND "${first_entry}" "${kind}" at)
+    if(at LESS 0)
+        fail("CHANGELOG.md: the first release's entry does not say: ${kind}")
+    endif()
+endforeach()
+
 if(failures)
     message(FATAL_ERROR "${failures}(packaging/changelog-entry.awk gives an entry's bullets:"
                         " awk -v v=VERSION -f packaging/changelog-entry.awk CHANGELOG.md)")

@@ -1,9 +1,10 @@
-// Prints src/tarvek.h's table of outcomes as CMake code, for the documents
-// that show the program's messages (packaging/messages.cmake): each
-// outcome's name, exit status and message, the message in the escaped form
-// README.md shows, \a the bell, \n a line end (\r a carriage return, which
-// no message of a text-mode build holds) and FILE the plot's name.
-// Built and run on the build machine, whatever machine the program is for.
+// Writes src/outcomes.def's rows for the documents that show the program's
+// messages (packaging/documents.cmake), into the folder it is given: for
+// each outcome NAME, NAME.status (its exit status) and NAME.said (its
+// message, a line as the program writes it on each line, the bell as
+// (bell) where it rings, an empty line as (empty line), FILE the plot's
+// name).  Built and run on the build machine, whatever machine the program
+// is for.
 #include <cstdio>
 #include <string>
 
@@ -11,63 +12,73 @@
 
 namespace {
 
-const char* name_of(tarvek::outcome which)
-{
-    switch (which) {
-    case tarvek::outcome::usage: return "usage";
-    case tarvek::outcome::fixed: return "fixed";
-    case tarvek::outcome::not_fixable: return "not_fixable";
-    case tarvek::outcome::open_failed: return "open_failed";
-    case tarvek::outcome::read_failed: return "read_failed";
-    case tarvek::outcome::write_undone: return "write_undone";
-    case tarvek::outcome::write_refused: return "write_refused";
-    case tarvek::outcome::header_damaged: return "header_damaged";
-    }
-    return nullptr;
-}
+// Each outcome's name, in the enum's order, from the one list of them.
+constexpr const char* outcome_names[] = {
+#define TARVEK_OUTCOME(name, status, may_hold_a_write, before_name, after_name) #name,
+#include "outcomes.def"
+};
+static_assert(sizeof outcome_names / sizeof outcome_names[0] == tarvek::outcome_count,
+              "one name per row");
 
-// False when the text holds a byte no document can show.
-bool escape(const char* text, std::string& out)
+// One line of a message as a document shows it; false if it holds a byte
+// no document can show.
+bool shown(std::string line, std::string& out)
 {
-    for (; text != nullptr && *text != '\0'; ++text) {
-        if (*text == '\a')
-            out += "\\a";
-        else if (*text == '\n')
-            out += "\\n";
-        else if (*text == '\r')
-            out += "\\r";
-        else if (*text < ' ' || *text == '\x7f')
+    std::string text;
+    for (const char byte : line) {
+        if (byte == '\a')
+            text += text.empty() ? "(bell)" : " (bell)";
+        else if (byte < ' ' || byte == '\x7f')
             return false;
         else
-            out += *text;
+            text += (text == "(bell)" ? " " : "") + std::string(1, byte);
     }
+    out += (text.empty() ? "(empty line)" : text) + "\n";
     return true;
+}
+
+bool written(const std::string& path, const std::string& text)
+{
+    std::FILE* const file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        return false;
+    const bool put = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    return std::fclose(file) == 0 && put;
 }
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
-    std::string names;
-    std::string rows;
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: print-outcomes FOLDER\n");
+        return 1;
+    }
+    const std::string folder = argv[1];
     for (tarvek::size_t at = 0; at < tarvek::outcome_count; ++at) {
-        const auto which = static_cast<tarvek::outcome>(at);
-        const tarvek::outcome_facts& row = tarvek::facts(which);
-        const char* const name = name_of(which);
-        std::string before;
-        std::string after;
-        const bool shown = escape(row.said.before_name, before) && escape(row.said.after_name, after);
-        const std::string said = before + (which != tarvek::outcome::usage && row.said.after_name != nullptr ? "FILE" : "") + after;
-        if (name == nullptr || !shown || said.find("]==]") != std::string::npos) {
-            std::fprintf(stderr, "print-outcomes: outcome %d cannot be shown\n",
-                         static_cast<int>(at));
+        const tarvek::message& said = tarvek::outcomes[at].said;
+        std::string message = said.before_name;
+        // As fix_plot says it: the usage message is said with no name.
+        if (said.after_name != nullptr)
+            message += (at == static_cast<tarvek::size_t>(tarvek::outcome::usage) ? "" : "FILE") +
+                       std::string(said.after_name);
+        if (!message.empty() && message.back() == '\n')
+            message.pop_back();
+        std::string lines;
+        bool showable = true;
+        for (std::string::size_type from = 0; showable;) {
+            const auto end = message.find('\n', from);
+            showable = shown(message.substr(from, end - from), lines);
+            if (end == std::string::npos)
+                break;
+            from = end + 1;
+        }
+        const std::string name = folder + "/" + outcome_names[at];
+        if (!showable || !written(name + ".said", lines) ||
+            !written(name + ".status", std::to_string(tarvek::outcomes[at].exit_status))) {
+            std::fprintf(stderr, "print-outcomes: outcome %s cannot be shown\n", outcome_names[at]);
             return 1;
         }
-        names += std::string(names.empty() ? "" : " ") + name;
-        rows += std::string("set(tarvek_outcome_status_") + name + " " +
-                std::to_string(row.exit_status) + ")\n";
-        rows += std::string("set(tarvek_outcome_said_") + name + " [==[" + said + "]==])\n";
     }
-    std::printf("set(tarvek_outcomes %s)\n%s", names.c_str(), rows.c_str());
-    return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 1;
+    return 0;
 }

@@ -1,8 +1,7 @@
 # README.md's made parts, each between a line <!-- made by NAME --> and a
 # line <!-- end -->, from their facts: the table of what to install
 # (cmake/release/contents.cmake, for the machines of cmake/modules/machines.cmake),
-# the machines, the messages (src/tarvek.h, with packaging/messages.cmake's
-# words), the signing key's fingerprint and where a fault is reported
+# the machines and where a fault is reported
 # (cmake/modules/contact.cmake).
 #   cmake -DSOURCE=DIR [-DWRITE=ON] -P packaging/readme.cmake
 # fails, naming the part, when a part differs from what is made; with
@@ -12,7 +11,7 @@ include(${SOURCE}/cmake/release/common.cmake)
 include(${SOURCE}/cmake/release/contents.cmake)
 
 # The parts, by NAME: a function readme_part_NAME(VARIABLE) each.
-set(readme_parts install machines fingerprint messages bugs)
+set(readme_parts install machines bugs)
 
 function(readme_part_install variable)
     release_install_rows(rows ${SOURCE})
@@ -44,34 +43,10 @@ function(readme_part_machines variable)
     set(${variable} "${text}" PARENT_SCOPE)
 endfunction()
 
-# The signing key's fingerprint, when the project has one.
-function(readme_part_fingerprint variable)
-    set(text "")
-    if(NOT tarvek_signing_fingerprint STREQUAL "")
-        set(text "The key is the project's if `gpg~--show-keys~tarvek-signing-key.asc` shows the fingerprint `${tarvek_signing_fingerprint}`.")
-        tarvek_fill(text "${text}" "" 100)
-        string(REPLACE "~" " " text "${text}")
-    endif()
-    set(${variable} "${text}" PARENT_SCOPE)
-endfunction()
-
-function(readme_part_messages variable)
-    tarvek_messages_markdown(text ${SOURCE}/src/tarvek.h)
-    set(${variable} "${text}" PARENT_SCOPE)
-endfunction()
-
 function(readme_part_bugs variable)
     set(text "")
-    if(NOT tarvek_homepage STREQUAL "")
-        string(APPEND text "tarvek lives at <${tarvek_homepage}>.")
-    endif()
-    if(NOT tarvek_bug_address STREQUAL "")
-        string(APPEND text "  Report a fault to <${tarvek_bug_address}>, with the system, how `tarvek` was installed (which release file, or the commit it was built from), the command, its exact output and exit status, and the first bytes of the plot (`od~-c~FILE~|~head~-2`).")
-    endif()
-    if(NOT text STREQUAL "")
-        string(STRIP "${text}" text)
-        tarvek_fill(text "${text}" "" 100)
-        set(text "## Where it lives\n\n${text}")
+    if(NOT tarvek_homepage STREQUAL "" OR NOT tarvek_bug_address STREQUAL "")
+        set(text "## Where it lives\n\n<${tarvek_homepage}>; a fault, with the command and what it said, to <${tarvek_bug_address}>.\n")
     endif()
     set(${variable} "${text}" PARENT_SCOPE)
 endfunction()
@@ -120,13 +95,10 @@ foreach(line IN LISTS lines)
     endif()
 endforeach()
 
-if(WRITE)
-    if(NOT made STREQUAL readme)
-        file(WRITE ${SOURCE}/README.md "${made}")
-        message(STATUS "README.md: its made parts written anew")
-    endif()
-    string(REGEX MATCHALL "README.md: a line of a table[^\n]*\n[^\n]*" too_long "${failures}")
-    set(failures "${too_long}")
+if(WRITE AND NOT made STREQUAL readme)
+    file(WRITE ${SOURCE}/README.md "${made}")
+    message(STATUS "README.md: its made parts written anew")
+    string(REGEX MATCHALL "README.md: a line of a table[^\n]*\n[^\n]*" failures "${failures}")
 endif()
 if(failures)
     message(NOTICE "${failures}")

@@ -104,18 +104,11 @@ struct message {
 constexpr int exit_fixed = 0;
 constexpr int exit_failed = 1;
 
-// How a run ends.  Each has one row of the table below, in this order.
-// An int, not a byte: the DOS build then needs no widening to index the
-// table.
+// How a run ends: src/outcomes.def's rows, in its order.  An int, not a
+// byte: the DOS build then needs no widening to index the table.
 enum class outcome {
-    usage,           // no name was given
-    fixed,           // the fixed header is in the plot
-    not_fixable,     // not a disk file that begins with Quattro's header
-    open_failed,     // the system refused to open it for update
-    read_failed,     // the system failed to examine it or read its header
-    write_undone,    // a write failed and the Quattro bytes are back
-    write_refused,   // the write took nothing: the plot is as it was
-    header_damaged,  // the first 14 bytes may be neither header
+#define TARVEK_OUTCOME(name, status, may_hold_a_write, before_name, after_name) name,
+#include "outcomes.def"
 };
 
 // Packed: a row of the DOS build, whose pointers are 4 bytes, takes 10
@@ -131,26 +124,9 @@ struct [[gnu::packed]] outcome_facts {
 // Each outcome's message, exit status and whether the plot may hold a
 // part of a write, in the order of the enum.
 alignas(1) constexpr outcome_facts outcomes[] = {
-    // usage
-    {{"\a" NL "TARVEK v1.0 makes a Quattro HPGL plot file compatible with Corvantaris",
-      NL "Syntax:  TARVEK filename.ext" NL},
-     exit_failed, false},
-    // fixed
-    {{"\aTARVEK successful." NL, nullptr}, exit_fixed, true},
-    // not_fixable
-    {{"\a" NL, " is not a 'fixable' plot file, or it's already been fixed." NL}, exit_failed, false},
-    // open_failed
-    {{NL "Unable to open ", "\a" NL}, exit_failed, false},
-    // read_failed
-    {{NL "Unable to read ", "\a" NL}, exit_failed, false},
-    // write_undone
-    {{NL "Unable to write ", "\a" NL}, exit_failed, true},
-    // write_refused
-    {{NL "Unable to write ", "\a" NL}, exit_failed, false},
-    // header_damaged
-    {{NL "Unable to write ",
-      "\a" NL "Its header may now be damaged: it should be ESC followed by .(IN;AP;PU;SI" NL},
-     exit_failed, true},
+#define TARVEK_OUTCOME(name, status, may_hold_a_write, before_name, after_name) \
+    {{before_name, after_name}, status, may_hold_a_write},
+#include "outcomes.def"
 };
 #undef NL
 
@@ -160,9 +136,6 @@ constexpr const outcome_facts& facts(outcome which)
 {
     return outcomes[static_cast<size_t>(which)];
 }
-
-static_assert(outcome_count == static_cast<size_t>(outcome::header_damaged) + 1,
-              "one row per outcome");
 
 // What the system can tell of an open plot before a byte of it is read.
 enum class plot_kind {

@@ -2,13 +2,12 @@
 # they fail, saying which, the builds, and the texts and zips of the
 # Windows and DOS archives.
 
-# The messages' words, and the header that holds their bytes; the
-# machines, the days of the versions and where the project lives.
-include(${CMAKE_CURRENT_LIST_DIR}/../../packaging/messages.cmake)
+# The documents' maker; the machines, the days of the versions and where
+# the project lives.
+include(${CMAKE_CURRENT_LIST_DIR}/../../packaging/documents.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/../modules/machines.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/../modules/version.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/../modules/contact.cmake)
-set(tarvek_header ${CMAKE_CURRENT_LIST_DIR}/../../src/tarvek.h)
 
 # A command as a shell would take it, for messages: words with blanks or
 # shell characters quoted, and pipes between the commands of a pipeline.
@@ -106,9 +105,7 @@ function(machines_text variable field)
         string(LENGTH "${shown}" length)
         math(EXPR pad "9 - ${length}")
         string(REPEAT " " ${pad} blanks)
-        tarvek_fill(row "${description}; Linux~${kernel} or later" "             " 74)
-        string(REGEX REPLACE "^ +" "    ${shown}${blanks}" row "${row}")
-        string(APPEND text "${row}")
+        string(APPEND text "    ${shown}${blanks}${description}; Linux ${kernel} or later\n")
         linux_machine_field(uname ${machine} UNAME)
         list(JOIN uname " or " uname)
         if(NOT uname STREQUAL shown)
@@ -118,70 +115,26 @@ function(machines_text variable field)
     endforeach()
     string(REGEX REPLACE "^, " "" unames "${unames}")
     if("UNAME" IN_LIST ARGN)
-        tarvek_fill(unames "uname -m says which machine runs: ${unames}." "" 74)
-        string(APPEND text "\n${unames}")
+        string(APPEND text "\nuname -m says which machine runs:\n${unames}.")
     endif()
     string(REGEX REPLACE "\n$" "" text "${text}")
     set(${variable} "${text}" PARENT_SCOPE)
 endfunction()
 
-# Where the project lives and where a fault is reported, as a read-me's
-# last section, into VARIABLE; empty when the project has neither
-# (cmake/modules/contact.cmake), so that no read-me promises one.
-function(bugs_text variable)
-    set(text "")
-    if(NOT tarvek_homepage STREQUAL "")
-        string(APPEND text "tarvek's home is ${tarvek_homepage}.")
-    endif()
-    if(NOT tarvek_bug_address STREQUAL "")
-        string(APPEND text "  Report a fault to ${tarvek_bug_address}, with the system, the command, its exact output and exit status, and the first bytes of the plot.")
-    endif()
-    if(NOT text STREQUAL "")
-        string(STRIP "${text}" text)
-        tarvek_fill(text "${text}" "" 74)
-        set(text "\n\nThe project\n-----------\n\n${text}")
-    endif()
-    set(${variable} "${text}" PARENT_SCOPE)
-endfunction()
-
-# The signing key's fingerprint as a read-me prints it, a paragraph of its
-# own after the one on the signature (@signing_fingerprint@ at that one's
-# end), into VARIABLE; empty while the project has none
-# (cmake/modules/contact.cmake), so that no read-me speaks of one.
-function(signing_fingerprint_text variable)
-    set(text "")
-    if(NOT tarvek_signing_fingerprint STREQUAL "")
-        string(REPLACE " " "" fingerprint "${tarvek_signing_fingerprint}")
-        set(text "\n\nThe key is the project's if gpg --show-keys tarvek-signing-key.asc\nshows this fingerprint:\n\n    ${fingerprint}")
-    endif()
-    set(${variable} "${text}" PARENT_SCOPE)
-endfunction()
-
-# A read-me: the template FROM with @version@ (and any other @word@ the
-# caller defines) filled in, @messages@ with the program's messages and
-# their meanings in the words of TERMS (linux, windows or dos: see
-# packaging/messages.cmake), @archive_machines@ and @rpm_machines@ with
-# the released machines of cmake/modules/machines.cmake, @bugs@ with where a
-# fault is reported, @signing_fingerprint@ with the signing key's
-# fingerprint, and the title's rule (its second line, of = signs) as long
-# as the title, written to TO with line feeds.
+# A read-me: the template FROM made into TO by tarvek_document
+# (packaging/documents.cmake), with @version@, @archive_machines@ and
+# @rpm_machines@ (the released machines of cmake/modules/machines.cmake)
+# and any other @word@ the caller defines; TERMS (linux, windows or dos)
+# chooses the signature's steps.
 #   readme_text_lf(FROM TO VERSION [TERMS])
 function(readme_text_lf from to version)
-    if(ARGC GREATER 3)
-        tarvek_messages_text(messages ${tarvek_header} ${ARGV3})
-    endif()
     machines_text(archive_machines NAME UNAME)
     machines_text(rpm_machines RPM)
-    bugs_text(bugs)
-    signing_fingerprint_text(signing_fingerprint)
-    file(READ ${from} text)
-    string(CONFIGURE "${text}" text @ONLY)
-    if(text MATCHES "^([^\n]*)\n=+\n")
-        string(LENGTH "${CMAKE_MATCH_1}" length)
-        string(REPEAT "=" ${length} rule)
-        string(REGEX REPLACE "^([^\n]*)\n=+\n" "\\1\n${rule}\n" text "${text}")
+    set(signature_kind linux)
+    if(ARGV3 STREQUAL "windows" OR ARGV3 STREQUAL "dos")
+        set(signature_kind windows)
     endif()
-    file(WRITE ${to} "${text}")
+    tarvek_document(FROM ${from} TO ${to} SIGNATURE ${signature_kind})
 endfunction()
 
 # A read-me for DOS and Windows: the same, with CR LF line ends.

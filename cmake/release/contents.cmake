@@ -113,7 +113,8 @@ endfunction()
 release_install(deb MACHINES PACKAGED FIELD DEBIAN SYSTEM "Debian 12, Ubuntu 22.04 or later (glibc 2.34 or later)"
                 FILE tarvek_VERSION-REVISION_@field@.deb COMMAND "`apt-get install ./@file@`")
 release_install(rpm MACHINES RELEASED FIELD RPM SYSTEM "Fedora, RHEL, openSUSE"
-                FILE tarvek-VERSION-${release_rpm_release}.@field@.rpm COMMAND "`dnf install ./@file@`")
+                FILE tarvek-VERSION-${release_rpm_release}.@field@.rpm
+                COMMAND "`dnf install ./@file@`, on openSUSE `zypper` as its read-me says")
 release_install(arch MACHINES RELEASED ARCH FIELD ARCH SYSTEM "Arch Linux and its family"
                 FILE tarvek-VERSION-${release_arch_release}-@field@.pkg.tar.zst COMMAND "`pacman -U ./@file@`")
 release_install(linux_archive MACHINES RELEASED FIELD NAME SYSTEM "Any Linux"

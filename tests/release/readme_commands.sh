@@ -46,3 +46,14 @@ check_download_steps() {
         fail "its read-me's check of the download passes a damaged $name"
     fi
 }
+
+# check_screens wine|dosbox README FOLDER: the Windows or DOS read-me's
+# "Trying it" screens, typed as written at cmd under Wine or at DOSBox's
+# prompt in a copy of FOLDER, the zip unpacked, print what they show
+# (tests/documents/screen_blocks.sh).  A fault goes to the sourcing
+# script's fail.
+check_screens() {
+    local said
+    said=$("$(dirname "${BASH_SOURCE[0]}")/../documents/screen_blocks.sh" "$1" "$2" "$3" "Trying it" 2>&1) ||
+        fail "its read-me's screens print otherwise than they show:"$'\n'"$said"
+}

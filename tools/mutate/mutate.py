@@ -78,7 +78,7 @@ def reader(repo):
 def generated_mutants(repo, read):
     """Every mutant of the operators over src/, as the files are now."""
     found = []
-    for path in sorted(list(repo.glob("src/*.h")) + list(repo.glob("src/*.cpp"))):
+    for path in sorted(list(repo.glob("src/*.h")) + list(repo.glob("src/*.def")) + list(repo.glob("src/*.cpp"))):
         file = str(path.relative_to(repo))
         found += mutants_of(file, read(file))
     return found
