@@ -104,7 +104,7 @@ architectures=$(sed -n 's/^\tarch = //p' "$aur/.SRCINFO")
     fail "aur/PKGBUILD is for the architectures"$'\n'"$architectures"$'\n'"in place of"$'\n'"$(cut -d' ' -f2 <<<"$machines")"
 
 expected_packages=
-while read -r machine architecture qemu emulated elf; do
+while read -r machine architecture qemu emulated elf_machine; do
     package=tarvek-$version-1-$architecture.pkg.tar.zst
     faults_before=$failures
     expected_packages+="$package"$'\n'
@@ -168,9 +168,9 @@ while read -r machine architecture qemu emulated elf; do
             fail "$path is$([ "$elf" = no ] && echo " not") an ELF file"
     done <<<"$files"
     program_machine=$(readelf -h "$archive/usr/bin/tarvek" | sed -n 's/^ *Machine: *//p')
-    # Kills: two machines' TRIPLET fields swapped (aarch64 and riscv64).
-    [ "$program_machine" = "$elf" ] ||
-        fail "its program is for the ELF machine $program_machine, not $architecture's, $elf"
+    # Kills: two machines' ELF or TRIPLET fields swapped (aarch64's and riscv64's).
+    [ "$program_machine" = "$elf_machine" ] ||
+        fail "its program is for the ELF machine $program_machine, not $architecture's, $elf_machine"
     ! readelf -lW "$archive/usr/bin/tarvek" | grep -q 'INTERP' || fail "its program wants a dynamic loader"
     ! readelf -dW "$archive/usr/bin/tarvek" | grep -q '(NEEDED)' || fail "its program needs a shared library"
 

@@ -101,7 +101,7 @@ changelog=$(sed -n '/^## /,$p' CHANGELOG.md | while IFS= read -r line; do
 done | words)
 
 expected_packages=
-while read -r machine architecture qemu emulated elf; do
+while read -r machine architecture qemu emulated elf_machine; do
     package=tarvek-$version-1.$architecture.rpm
     faults_before=$failures
     expected_packages+="$package"$'\n'
@@ -153,9 +153,9 @@ while read -r machine architecture qemu emulated elf; do
     # Kills: the archive's manual packaged, which names share/doc/tarvek/LICENSE.
     gunzip -c "$root/usr/share/man/man1/tarvek.1.gz" | cmp -s - "$rpm_manual" ||
         fail "/usr/share/man/man1/tarvek.1.gz is not the manual made for the RPM package"
-    # Kills: two machines' TRIPLET fields swapped (aarch64 and riscv64).
+    # Kills: two machines' ELF or TRIPLET fields swapped (aarch64's and riscv64's).
     program_machine=$(readelf -h "$root/usr/bin/tarvek" | sed -n 's/^ *Machine: *//p')
-    [ "$program_machine" = "$elf" ] ||
+    [ "$program_machine" = "$elf_machine" ] ||
         fail "its program is for the ELF machine $program_machine, not an $architecture"
     in_root "$architecture" "$root" -V tarvek || fail "rpm -V finds files other than packaged"
 
