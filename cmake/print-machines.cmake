@@ -4,7 +4,8 @@
 #   cmake [-DWITH="FLAG..."] [-DWITHOUT="FLAG..."] [-DFIELDS="NAME TRIPLET..."] -P cmake/print-machines.cmake
 #
 # WITH and WITHOUT keep the machines that have every flag of the one and
-# none of the other; FIELDS defaults to NAME.
+# none of the other; FIELDS defaults to NAME.  ELF, whose names have
+# blanks, goes last, where read's last variable takes the rest of a line.
 cmake_minimum_required(VERSION 3.20)
 include(${CMAKE_CURRENT_LIST_DIR}/modules/machines.cmake)
 
@@ -21,11 +22,12 @@ foreach(name IN LISTS names)
     foreach(field IN LISTS fields)
         if(field STREQUAL "NAME")
             set(value ${name})
-        elseif(field MATCHES "^(TRIPLET|QEMU|DEBIAN|RPM|LIBC|KERNEL)$")
+        elseif(field MATCHES "^(TRIPLET|QEMU|ELF|DEBIAN|RPM|LIBC|KERNEL)$")
             linux_machine_field(value ${name} ${field})
-        elseif(field MATCHES "^(MUSL|ARCH)$")
-            # A machine without musl or an Arch port prints a dash, so that
-            # the fields stay in step.
+        elseif(field MATCHES "^(MUSL|ARCH|QEMU_CPU)$")
+            # A machine without musl, an Arch port or a processor of its
+            # own for the emulator prints a dash, so that the fields stay
+            # in step.
             linux_machine_field(value ${name} ${field})
             if(NOT value)
                 set(value -)

@@ -9,9 +9,8 @@
 #   link_with_musl(program [MACHINE name])
 #
 # MACHINE is the machine of cmake/modules/machines.cmake the build is for,
-# as its toolchain file names it (tarvek_machine, of
-# cmake/toolchains/common-linux.cmake); a native build is the build
-# machine's.  The program is linked apart from static_linux() of
+# as its toolchain file names it (TARVEK_MACHINE, of
+# cmake/toolchains/linux.cmake); a native build is the build machine's.  The program is linked apart from static_linux() of
 # cmake/modules/static-linux.cmake: name it there after EXCEPT.
 include_guard(GLOBAL)
 include(${CMAKE_CURRENT_LIST_DIR}/machines.cmake)

@@ -8,8 +8,9 @@
 # is static, so it needs only the kernel: linked with musl, or with glibc
 # where Debian has no musl for the machine (LIBC of
 # cmake/modules/machines.cmake).  It is built by the preset that CI tests
-# it with: musl-MACHINE (musl for the build machine), or MACHINE for
-# glibc.  Its bill of materials is beside it (cmake/release/sbom.cmake).
+# it with, for the machine TARVEK_MACHINE names: musl-linux (musl for the
+# build machine), or linux for glibc.  Its bill of materials is beside it
+# (cmake/release/sbom.cmake).
 #   release_linux(MACHINE SOURCE folder WORK folder DIST folder
 #                 VERSION version EPOCH time)
 function(release_linux machine)
@@ -20,9 +21,9 @@ function(release_linux machine)
     if(libc STREQUAL "musl" AND build_machine)
         set(preset musl)
     elseif(libc STREQUAL "musl")
-        set(preset musl-${machine})
+        set(preset musl-linux -DTARVEK_MACHINE=${machine})
     elseif(NOT build_machine)
-        set(preset ${machine})
+        set(preset linux -DTARVEK_MACHINE=${machine})
     else()
         message(FATAL_ERROR "release: ${machine}, the build machine, links glibc: CMakePresets.json "
                             "has no preset for its static program")

@@ -37,7 +37,7 @@ dist=$(cd "${1:?usage: check_arch.sh DIST}" && pwd)
 cd "$(dirname "$0")/../.."
 checkout=$(pwd)
 version=$(cmake -P cmake/print-version.cmake)
-machines=$(cmake -DWITH="RELEASED ARCH" -DFIELDS="NAME ARCH QEMU EMULATED" -P cmake/print-machines.cmake)
+machines=$(cmake -DWITH="RELEASED ARCH" -DFIELDS="NAME ARCH QEMU EMULATED ELF" -P cmake/print-machines.cmake)
 contents=$(cmake -DKIND=arch -P cmake/release/contents.cmake)
 contact=$(sed -n 's/^Upstream-Contact: //p' debian/copyright)
 scratch=$(mktemp -d)
@@ -67,18 +67,6 @@ builders_folder() {
     chmod 0755 "$scratch"
     mkdir "$1"
     [ "$(id -u)" != 0 ] || chown nobody:"$(id -g nobody)" "$1"
-}
-
-# elf_machine ARCH: how readelf names the machine of a pacman architecture.
-elf_machine() {
-    case $1 in
-        x86_64) echo 'Advanced Micro Devices X86-64' ;;
-        i686) echo 'Intel 80386' ;;
-        aarch64) echo AArch64 ;;
-        armv7h) echo ARM ;;
-        riscv64) echo RISC-V ;;
-        *) echo "none this check knows" ;;
-    esac
 }
 
 # in_root ROOT ARGUMENT...: pacman on the scratch root ROOT, with the
@@ -116,7 +104,7 @@ architectures=$(sed -n 's/^\tarch = //p' "$aur/.SRCINFO")
     fail "aur/PKGBUILD is for the architectures"$'\n'"$architectures"$'\n'"in place of"$'\n'"$(cut -d' ' -f2 <<<"$machines")"
 
 expected_packages=
-while read -r machine architecture qemu emulated; do
+while read -r machine architecture qemu emulated elf_machine; do
     package=tarvek-$version-1-$architecture.pkg.tar.zst
     faults_before=$failures
     expected_packages+="$package"$'\n'
@@ -180,9 +168,9 @@ while read -r machine architecture qemu emulated; do
             fail "$path is$([ "$elf" = no ] && echo " not") an ELF file"
     done <<<"$files"
     program_machine=$(readelf -h "$archive/usr/bin/tarvek" | sed -n 's/^ *Machine: *//p')
-    # Kills: two machines' ARCH fields swapped (aarch64 and riscv64).
-    [ "$program_machine" = "$(elf_machine "$architecture")" ] ||
-        fail "its program is for the ELF machine $program_machine, not $architecture's, $(elf_machine "$architecture")"
+    # Kills: two machines' ELF or TRIPLET fields swapped (aarch64's and riscv64's).
+    [ "$program_machine" = "$elf_machine" ] ||
+        fail "its program is for the ELF machine $program_machine, not $architecture's, $elf_machine"
     ! readelf -lW "$archive/usr/bin/tarvek" | grep -q 'INTERP' || fail "its program wants a dynamic loader"
     ! readelf -dW "$archive/usr/bin/tarvek" | grep -q '(NEEDED)' || fail "its program needs a shared library"
 

@@ -33,7 +33,7 @@ set -euo pipefail
 dist=$(cd "${1:?usage: check_rpms.sh DIST}" && pwd)
 cd "$(dirname "$0")/../.."
 version=$(cmake -P cmake/print-version.cmake)
-machines=$(cmake -DWITH=RELEASED -DFIELDS="NAME RPM QEMU EMULATED" -P cmake/print-machines.cmake)
+machines=$(cmake -DWITH=RELEASED -DFIELDS="NAME RPM QEMU EMULATED ELF" -P cmake/print-machines.cmake)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 failures=0
@@ -89,19 +89,6 @@ in_root() {
 # database.
 tree() { (cd "$1" && find . -path ".$database" -prune -o -printf '%p %y %m %u:%g\n' | sort); }
 
-# elf_machine ARCH: how readelf names the machine of an RPM architecture.
-elf_machine() {
-    case $1 in
-        x86_64) echo 'Advanced Micro Devices X86-64' ;;
-        i686) echo 'Intel 80386' ;;
-        aarch64) echo AArch64 ;;
-        armv7hl | armv6hl) echo ARM ;;
-        riscv64) echo RISC-V ;;
-        s390x) echo 'IBM S/390' ;;
-        *) echo "none this check knows" ;;
-    esac
-}
-
 # words: one word a line, as a text's words are compared.
 words() { tr -s ' \n' '\n\n'; }
 contact=$(sed -n 's/^Upstream-Contact: //p' debian/copyright)
@@ -114,7 +101,7 @@ changelog=$(sed -n '/^## /,$p' CHANGELOG.md | while IFS= read -r line; do
 done | words)
 
 expected_packages=
-while read -r machine architecture qemu emulated; do
+while read -r machine architecture qemu emulated elf_machine; do
     package=tarvek-$version-1.$architecture.rpm
     faults_before=$failures
     expected_packages+="$package"$'\n'
@@ -166,9 +153,9 @@ while read -r machine architecture qemu emulated; do
     # Kills: the archive's manual packaged, which names share/doc/tarvek/LICENSE.
     gunzip -c "$root/usr/share/man/man1/tarvek.1.gz" | cmp -s - "$rpm_manual" ||
         fail "/usr/share/man/man1/tarvek.1.gz is not the manual made for the RPM package"
-    # Kills: two machines' RPM fields swapped (x86_64 and i686).
+    # Kills: two machines' ELF or TRIPLET fields swapped (aarch64's and riscv64's).
     program_machine=$(readelf -h "$root/usr/bin/tarvek" | sed -n 's/^ *Machine: *//p')
-    [ "$program_machine" = "$(elf_machine "$architecture")" ] ||
+    [ "$program_machine" = "$elf_machine" ] ||
         fail "its program is for the ELF machine $program_machine, not an $architecture"
     in_root "$architecture" "$root" -V tarvek || fail "rpm -V finds files other than packaged"
 

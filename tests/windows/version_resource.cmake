@@ -1,7 +1,8 @@
 # Reads the version resource back from a built Windows PROGRAM with WINDRES
 # and fails unless the file's properties say what project() says: VERSION
 # (as text and as four figures), DESCRIPTION, the product's name and the
-# licence.
+# licence; and its manifest names the assembly tarvek of the same four
+# figures.
 #
 #   cmake -DPROGRAM=tarvek.exe -DWINDRES=x86_64-w64-mingw32-windres
 #         -DVERSION=1.0 -DDESCRIPTION="..." -P tests/windows/version_resource.cmake
@@ -21,6 +22,7 @@ while(count LESS 4)
     list(APPEND figures 0)
     math(EXPR count "${count} + 1")
 endwhile()
+list(JOIN figures "." dotted)
 list(JOIN figures ", " figures)
 
 set(faults)
@@ -29,7 +31,8 @@ foreach(wanted
         "VALUE \"FileVersion\", \"${VERSION}\"\n" "VALUE \"ProductVersion\", \"${VERSION}\"\n"
         "VALUE \"ProductName\", \"tarvek\"\n" "VALUE \"OriginalFilename\", \"tarvek.exe\"\n"
         "VALUE \"FileDescription\", \"${DESCRIPTION}\"\n"
-        "VALUE \"Translation\", 0x409, 1200\n")
+        "VALUE \"Translation\", 0x409, 1200\n"
+        "<assemblyIdentity type=\"\"win32\"\" name=\"\"tarvek\"\" version=\"\"${dotted}\"\"/>")
     string(FIND "${resources}" "${wanted}" at)
     if(at EQUAL -1)
         string(STRIP "${wanted}" wanted)
@@ -41,6 +44,6 @@ if(NOT resources MATCHES "VALUE \"LegalCopyright\", \"Copyright [^\n\"]* The tar
 endif()
 if(faults)
     list(JOIN faults "\n  " faults)
-    message(FATAL_ERROR "${PROGRAM}'s version resource lacks:\n  ${faults}\nIt holds:\n${resources}")
+    message(FATAL_ERROR "${PROGRAM}'s version resource or manifest lacks:\n  ${faults}\nIt holds:\n${resources}")
 endif()
 message(STATUS "${PROGRAM}: version ${VERSION} (${figures}), \"${DESCRIPTION}\", MIT")
