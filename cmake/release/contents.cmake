@@ -209,8 +209,8 @@ function(release_file_names variable source)
 endfunction()
 
 # The release's formats, as its last words name them: each a title and
-# the patterns of its files' names (VERSION for the version, * for the
-# machine or the kind).
+# the patterns of its files' names, between blanks (VERSION for the
+# version, * for the machine or the kind).
 set(release_formats
     "Source archive|tarvek-VERSION.tar.gz"
     "Linux archives|tarvek-VERSION-linux-*.tar.gz"
@@ -219,10 +219,10 @@ set(release_formats
     "AUR's files|tarvek-VERSION-${release_arch_release}-aur.*"
     "Windows zips|tarvek-VERSION-windows-*.zip"
     "DOS and FreeDOS zip|tarvek-VERSION-dos.zip"
-    "Debian source package|tarvek_VERSION-*.dsc;tarvek_VERSION-*.debian.tar.xz;tarvek_VERSION.orig.tar.gz"
-    "Debian packages|tarvek_VERSION-*_*.deb;tarvek_VERSION-*_*.buildinfo"
+    "Debian source package|tarvek_VERSION-*.dsc tarvek_VERSION-*.debian.tar.xz tarvek_VERSION.orig.tar.gz"
+    "Debian packages|tarvek_VERSION-*_*.deb tarvek_VERSION-*_*.buildinfo"
     "Bills of materials|*${release_sbom_ending}"
-    "Checksums|SHA256SUMS;${release_signature};tarvek-signing-key.*")
+    "Checksums|SHA256SUMS ${release_signature} tarvek-signing-key.*")
 
 # The names of a pattern's files, NAMES, as one line into VARIABLE: the
 # name itself, or what they share around {what differs}, or their number.
@@ -233,11 +233,12 @@ function(release_names_text variable names pattern)
         set(${variable} "${first}" PARENT_SCOPE)
         return()
     elseif(count GREATER 8)
-        set(${variable} "${count} files ${pattern}" PARENT_SCOPE)
+        set(${variable} "${pattern}, ${count} of them" PARENT_SCOPE)
         return()
     endif()
     string(FIND "${pattern}" "*" star)
     string(SUBSTRING "${pattern}" 0 ${star} prefix)
+    string(FIND "${pattern}" "*" star REVERSE)
     math(EXPR after "${star} + 1")
     string(SUBSTRING "${pattern}" ${after} -1 suffix)
     string(LENGTH "${prefix}" prefix_length)
@@ -259,9 +260,9 @@ endfunction()
 function(release_formats_made variable names version)
     set(lines)
     foreach(format IN LISTS release_formats)
-        string(REPLACE "|" ";" format "${format}")
-        list(GET format 0 title)
-        list(SUBLIST format 1 -1 patterns)
+        string(REGEX REPLACE "\\|.*" "" title "${format}")
+        string(REGEX REPLACE ".*\\|" "" patterns "${format}")
+        separate_arguments(patterns UNIX_COMMAND "${patterns}")
         set(texts)
         foreach(pattern IN LISTS patterns)
             string(REPLACE "VERSION" "${version}" pattern "${pattern}")

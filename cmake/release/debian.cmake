@@ -53,7 +53,7 @@ function(debian_binary architecture)
     release_warning_explained("extracting unsigned source package"
         "the .dsc is released unsigned, SHA256SUMS's signature covers it")
     release_warning_explained("does not match CC system type"
-        "dpkg-architecture; the cross build's compilers are debhelper's, not CC")
+        "dpkg-architecture, while the cross build's compilers are debhelper's, not CC")
     release_warning_explained("Manually-specified variables were not used"
         "debhelper's CMake settings that tarvek's build has no use for")
     run(${arg_ENVIRONMENT} dpkg-source -x ${arg_DSC} ${tree})
