@@ -46,3 +46,28 @@ check_download_steps() {
         fail "its read-me's check of the download passes a damaged $name"
     fi
 }
+
+# check_alone_beside_sums DIST NAME COMMANDS FOLDER [FILE...]: COMMANDS,
+# run in FOLDER (made here) that holds DIST's file NAME alone beside its
+# SHA256SUMS (and the FILEs of DIST given: a signature, a key), as a user
+# downloads them (a file of a folder of DIST without the folder), say
+# "NAME: OK"; in FOLDER-damaged, with a byte added to NAME, they fail.
+# Each fault goes to the sourcing script's fail.
+check_alone_beside_sums() {
+    local dist=$1 path=$2 name=${2##*/} commands=$3 folder=$4 file said
+    shift 4
+    mkdir "$folder" "$folder-damaged"
+    for file in "$path" SHA256SUMS "$@"; do
+        cp "$dist/$file" "$folder/"
+        cp "$dist/$file" "$folder-damaged/"
+    done
+    { cat "$dist/$path"; echo; } >"$folder-damaged/$name"
+    if ! said=$(run_commands "$folder" "$commands"); then
+        fail "$name alone beside SHA256SUMS: the check of the download failed:"$'\n'"$commands"$'\n'"$said"
+    elif ! grep -qxF "$name: OK" <<<"$said"; then
+        fail "$name alone beside SHA256SUMS: the check of the download says: $said"
+    fi
+    if run_commands "$folder-damaged" "$commands" >/dev/null; then
+        fail "$name alone beside SHA256SUMS: the check of the download passes a damaged copy"
+    fi
+}
