@@ -71,3 +71,39 @@ check_alone_beside_sums() {
         fail "$name alone beside SHA256SUMS: the check of the download passes a damaged copy"
     fi
 }
+
+# check_release_words WORDS CHECKOUT: WORDS, what cmake -P
+# cmake/release.cmake printed in CHECKOUT on a good release, are its own
+# and at most 40 lines: a numbered line per step, in order, under a step
+# the one line that explains each warning of its tools, then a line per
+# format of what it made, whether it is signed, and where the tools' own
+# output is, a log in build-release/ and not in dist/.  Any other line
+# (a tool's output, a warning no step explains) is a fault, for the
+# sourcing script's fail.
+check_release_words() {
+    local words=$1 checkout=$2 count steps=0 total= line
+    count=$(wc -l <"$words")
+    [ "$count" -le 40 ] || fail "the release printed $count lines, more than 40"
+    while IFS= read -r line; do
+        if [[ $line =~ ^\[([0-9]+)/([0-9]+)\]\ [^\ ] ]]; then
+            steps=$((steps + 1))
+            total=${total:-${BASH_REMATCH[2]}}
+            [ "${BASH_REMATCH[1]}/${BASH_REMATCH[2]}" = "$steps/$total" ] ||
+                fail "the release's step is not $steps of $total: $line"
+        elif [[ $line =~ ^\ {4}\"[^\"]+\":\ [^\ ] ]] && [ "$steps" -gt 0 ]; then
+            continue
+        elif [[ $line =~ ^(Made\ in\ .*/dist:|\ \ [A-Z][^:]*:\ [^\ ].*)$ ]]; then
+            continue
+        elif [[ $line =~ ^SHA256SUMS\ (is\ unsigned|signed\ by\ the\ key\ [0-9A-F]+) ]]; then
+            continue
+        elif [ "$line" = "The tools' own output: $checkout/build-release/release.log" ]; then
+            continue
+        else
+            fail "the release printed a line of no step: $line"
+        fi
+    done <"$words"
+    [ "$steps" -gt 0 ] && [ "$steps" = "$total" ] || fail "the release named $steps steps of ${total:-none}"
+    grep -q '^Made in ' "$words" || fail "the release does not say what it made"
+    [ -s "$checkout/build-release/release.log" ] || fail "the release kept no log in build-release/"
+    [ -z "$(find "$checkout/dist" -name '*.log')" ] || fail "dist/ holds a log"
+}
