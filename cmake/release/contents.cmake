@@ -41,13 +41,8 @@ set(release_contents_rpm
 # build file fills in for each machine, and the manual made for the
 # package's paths keep their names, which the build file gives.
 set(release_arch_release 1)
-set(release_contents_arch
-    /usr/bin/tarvek
-    /usr/share/doc/tarvek/README
-    /usr/share/doc/tarvek/examples/quattro.prn
-    /usr/share/licenses/tarvek/LICENSE
-    /usr/share/licenses/tarvek/THIRD-PARTY
-    /usr/share/man/man1/tarvek.1.gz)
+# The same layout as the RPM package's.
+set(release_contents_arch ${release_contents_rpm})
 set(release_aur_name tarvek-VERSION-${release_arch_release}-aur)
 set(release_contents_aur ${release_aur_name}.PKGBUILD ${release_aur_name}.SRCINFO
                          ${release_aur_name}.README ${release_aur_name}.1)

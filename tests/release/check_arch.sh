@@ -50,11 +50,6 @@ fixed="$(printf '\aTARVEK successful.\nstatus 0')"
 arch_manual=$scratch/arch-manual.1
 cmake -DTO="$arch_manual" -DFOR=arch -P packaging/manual.cmake
 . tests/release/readme_commands.sh
-# The installed files that are the archive's, and their names there.
-from_archive='/usr/bin/tarvek bin/tarvek
-/usr/share/doc/tarvek/examples/quattro.prn share/doc/tarvek/examples/quattro.prn
-/usr/share/licenses/tarvek/LICENSE share/doc/tarvek/LICENSE
-/usr/share/licenses/tarvek/THIRD-PARTY share/doc/tarvek/THIRD-PARTY'
 
 # makepkg refuses to run as root: as root, the check runs it as nobody,
 # in a folder of nobody's.
@@ -71,17 +66,6 @@ builders_folder() {
     [ "$(id -u)" != 0 ] || chown nobody:"$(id -g nobody)" "$1"
 }
 
-# elf_machine ARCH: how readelf names the machine of a pacman architecture.
-elf_machine() {
-    case $1 in
-        x86_64) echo 'Advanced Micro Devices X86-64' ;;
-        i686) echo 'Intel 80386' ;;
-        aarch64) echo AArch64 ;;
-        armv7h) echo ARM ;;
-        riscv64) echo RISC-V ;;
-        *) echo "none this check knows" ;;
-    esac
-}
 
 # in_root ROOT ARGUMENT...: pacman on the scratch root ROOT, with the
 # check's pacman.conf for it, quiet unless it fails.

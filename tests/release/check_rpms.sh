@@ -52,11 +52,6 @@ d -rw-r--r-- root:root /usr/share/doc/tarvek/examples/quattro.prn
 l -rw-r--r-- root:root /usr/share/licenses/tarvek/LICENSE
 l -rw-r--r-- root:root /usr/share/licenses/tarvek/THIRD-PARTY
 d -rw-r--r-- root:root /usr/share/man/man1/tarvek.1.gz'
-# The installed files that are the archive's, and their names there.
-from_archive='/usr/bin/tarvek bin/tarvek
-/usr/share/doc/tarvek/examples/quattro.prn share/doc/tarvek/examples/quattro.prn
-/usr/share/licenses/tarvek/LICENSE share/doc/tarvek/LICENSE
-/usr/share/licenses/tarvek/THIRD-PARTY share/doc/tarvek/THIRD-PARTY'
 fixed="$(printf '\aTARVEK successful.\nstatus 0')"
 rpm_manual=$scratch/rpm-manual.1
 cmake -DTO="$rpm_manual" -DFOR=rpm -P packaging/manual.cmake
@@ -89,18 +84,6 @@ in_root() {
 # database.
 tree() { (cd "$1" && find . -path ".$database" -prune -o -printf '%p %y %m %u:%g\n' | sort); }
 
-# elf_machine ARCH: how readelf names the machine of an RPM architecture.
-elf_machine() {
-    case $1 in
-        x86_64) echo 'Advanced Micro Devices X86-64' ;;
-        i686) echo 'Intel 80386' ;;
-        aarch64) echo AArch64 ;;
-        armv7hl | armv6hl) echo ARM ;;
-        riscv64) echo RISC-V ;;
-        s390x) echo 'IBM S/390' ;;
-        *) echo "none this check knows" ;;
-    esac
-}
 
 # words: one word a line, as a text's words are compared.
 words() { tr -s ' \n' '\n\n'; }

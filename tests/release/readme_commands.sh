@@ -1,5 +1,29 @@
-# Sourced by the release's checks: the commands a plain-text read-me gives,
-# as its user copies them.
+# Sourced by the release's checks: what they share, the commands a
+# plain-text read-me gives, as its user copies them, the check of a
+# download, the machines' ELF names and the packages' layout.
+
+# elf_machine ARCH: how readelf names the machine of a package
+# architecture, RPM's or pacman's: the checks' own table, not
+# cmake/modules/machines.cmake's, so that a machine given another's
+# architecture there is caught.
+elf_machine() {
+    case $1 in
+        x86_64) echo 'Advanced Micro Devices X86-64' ;;
+        i686) echo 'Intel 80386' ;;
+        aarch64) echo AArch64 ;;
+        armv7hl | armv6hl | armv7h) echo ARM ;;
+        riscv64) echo RISC-V ;;
+        s390x) echo 'IBM S/390' ;;
+        *) echo "none this check knows" ;;
+    esac
+}
+
+# The files an RPM or Arch package installs that are its Linux archive's,
+# byte for byte, and their names in the archive.
+from_archive='/usr/bin/tarvek bin/tarvek
+/usr/share/doc/tarvek/examples/quattro.prn share/doc/tarvek/examples/quattro.prn
+/usr/share/licenses/tarvek/LICENSE share/doc/tarvek/LICENSE
+/usr/share/licenses/tarvek/THIRD-PARTY share/doc/tarvek/THIRD-PARTY'
 #
 # readme_commands README SECTION [N]: the Nth block (the first unless N;
 # every one for N all) of the lines indented by four blanks under the
