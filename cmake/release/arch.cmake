@@ -70,8 +70,7 @@ function(release_arch)
         run(chown -R nobody:${group} ${build})
         set(makepkg setpriv --reuid=nobody --regid=${group} --clear-groups makepkg)
     endif()
-    set(environment env -i PATH=$ENV{PATH} HOME=${build}/home TZ=UTC LC_ALL=C.UTF-8
-        SOURCE_DATE_EPOCH=${arg_EPOCH})
+    release_environment(environment ${build}/home SOURCE_DATE_EPOCH=${arg_EPOCH})
     release_warning_explained("Skipping dependency checks"
         "makepkg --nodeps, for this is no Arch system and the packages need nothing built")
     foreach(machine IN LISTS arg_MACHINES)

@@ -140,6 +140,14 @@ function(run)
     endif()
 endfunction()
 
+# The environment every packaging tool runs in, into VARIABLE, as a
+# command's first words: nothing of the builder's but PATH, the HOME
+# given (so that no one's own settings of the tool are read), UTC, one
+# locale, and the settings given after HOME (SOURCE_DATE_EPOCH=...).
+function(release_environment variable home)
+    set(${variable} env -i PATH=$ENV{PATH} HOME=${home} TZ=UTC LC_ALL=C.UTF-8 ${ARGN} PARENT_SCOPE)
+endfunction()
+
 # Builds the tree SOURCE in the folder BUILD, with the extra cmake
 # arguments after them.  The compilers map SOURCE out of what they write
 # (cmake/release/map-source.cmake, whatever its path holds); the DOS build

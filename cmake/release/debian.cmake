@@ -26,7 +26,7 @@ function(release_debian)
     # the released .deb's bytes.  xz on one thread writes the same bytes
     # whatever the number of processors.
     file(MAKE_DIRECTORY ${work}/home)
-    set(environment env -i PATH=$ENV{PATH} HOME=${work}/home TZ=UTC LC_ALL=C.UTF-8)
+    release_environment(environment ${work}/home)
     run(${environment} dpkg-source --threads-max=1 -b tarvek-${version} IN ${work})
     set(dsc tarvek_${debian_version}.dsc)
     foreach(name ${dsc} tarvek_${debian_version}.debian.tar.xz tarvek_${version}.orig.tar.gz)
