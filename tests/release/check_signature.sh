@@ -3,8 +3,8 @@
 # check's own (no key is ever in the repository), from a clone of this
 # checkout, signed (cmake -DSIGNING_KEY=ADDRESS, the key's address, not
 # its fingerprint):
-# - the release is DIST's, every byte, SHA256SUMS too but for its
-#   .buildinfo lines, and SHA256SUMS.asc and the key, armoured
+# - the release holds DIST's files, those that hold no read-me (the source,
+#   the Debian packages) byte for byte, and SHA256SUMS.asc and the key, armoured
 #   (tarvek-signing-key.asc) and as a keyring (tarvek-signing-key.gpg)
 #   beside them, which SHA256SUMS does not list; gpgv with the keyring as
 #   it is published and sqv with the armoured key accept the signature by
@@ -50,11 +50,15 @@ for file in "$signature" "$key_file" "$keyring"; do
     [ -s "$signed/$file" ] || fail "the signed release has no $file"
     ! grep -q " $file\$" "$signed/SHA256SUMS" || fail "SHA256SUMS lists $file"
 done
-mkdir "$scratch/unsigned"
-cp -a "$signed/." "$scratch/unsigned/"
-rm -f "$scratch/unsigned/$signature" "$scratch/unsigned/$key_file" "$scratch/unsigned/$keyring"
-tests/release/same_release.sh "$dist" "$scratch/unsigned" >/dev/null ||
-    fail "signed, the release is not DIST's but for the signature and the key"
+# The read-mes of a signed release give its signature's steps: the files
+# that hold none (the source, the Debian packages) are DIST's, byte for
+# byte, and the others are the same files.
+[ "$(cd "$signed" && ls | grep -vxF -e "$signature" -e "$key_file" -e "$keyring")" = "$(cd "$dist" && ls)" ] ||
+    fail "signed, the release holds other files than DIST and the signature and keys"
+for file in "$dist"/*.dsc "$dist"/*.debian.tar.* "$dist"/*.orig.tar.* "$dist"/*.deb "$dist"/*.deb.cdx.json \
+            "$dist/tarvek-$(cmake -P cmake/print-version.cmake).tar.gz"; do
+    cmp "$file" "$signed/${file##*/}" || fail "signed, ${file##*/} is not DIST's"
+done
 
 # gpgv with the keyring as published, sqv with the armoured key.
 cp "$signed/$keyring" "$scratch/keyring.gpg"
