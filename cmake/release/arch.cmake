@@ -10,8 +10,9 @@ include(${CMAKE_CURRENT_LIST_DIR}/../../packaging/manual.cmake)
 # program is the archive's, byte for byte; its pkgdesc is debian/
 # control's summary and its packager debian/copyright's Upstream-Contact.
 # The build file, the .SRCINFO the AUR shows of it, the read-me it fills
-# in for each machine and the manual go to DIST/aur/, for an AUR
-# maintainer to take as they are: their url is the project's homepage
+# in for each machine and the manual go to DIST, named
+# tarvek-VERSION-1-aur.PKGBUILD, .SRCINFO, .README and .1 for an AUR
+# maintainer to take (the first two renamed): their url is the project's homepage
 # (cmake/modules/contact.cmake), and the archives are downloaded from the
 # release's files published under it, HOMEPAGE/releases/VERSION/ (local
 # files while there is none).  Each package has its bill of materials
@@ -51,14 +52,15 @@ function(release_arch)
     set(CARCH @CARCH@)
     set(arch_package tarvek-${version}-${release}-@CARCH@.pkg.tar.zst)
     arch_machines_text(arch_machines ${version})
-    readme_text_lf(${arg_SOURCE}/packaging/arch/README.in ${build}/tarvek.README ${version} linux)
-    tarvek_manual(TO ${build}/tarvek.1 SOURCE ${arg_SOURCE} VERSION ${version} FOR arch)
+    string(REPLACE "VERSION" "${version}" aur "${release_aur_name}")
+    readme_text_lf(${arg_SOURCE}/packaging/arch/README.in ${build}/${aur}.README ${version} linux)
+    tarvek_manual(TO ${build}/${aur}.1 SOURCE ${arg_SOURCE} VERSION ${version} FOR arch)
     foreach(machine IN LISTS arg_MACHINES)
         file(COPY_FILE ${arg_DIST}/tarvek-${version}-${machine}.tar.gz
              ${build}/tarvek-${version}-${machine}.tar.gz)
     endforeach()
     arch_build_file(${build}/PKGBUILD SOURCE ${arg_SOURCE} VERSION ${version} RELEASE ${release}
-                    FOLDER ${build} MACHINES ${arg_MACHINES})
+                    FOLDER ${build} AUR ${aur} MACHINES ${arg_MACHINES})
     upstream_contact(packager ${arg_SOURCE} "the Arch packages' packager")
 
     set(makepkg makepkg)
@@ -68,8 +70,9 @@ function(release_arch)
         run(chown -R nobody:${group} ${build})
         set(makepkg setpriv --reuid=nobody --regid=${group} --clear-groups makepkg)
     endif()
-    set(environment env -i PATH=$ENV{PATH} HOME=${build}/home TZ=UTC LC_ALL=C.UTF-8
-        SOURCE_DATE_EPOCH=${arg_EPOCH})
+    release_environment(environment ${build}/home SOURCE_DATE_EPOCH=${arg_EPOCH})
+    release_warning_explained("Skipping dependency checks"
+        "makepkg --nodeps, for this is no Arch system and the packages need nothing built")
     foreach(machine IN LISTS arg_MACHINES)
         linux_machine_field(architecture ${machine} ARCH)
         set(package tarvek-${version}-${release}-${architecture}.pkg.tar.zst)
@@ -83,10 +86,10 @@ function(release_arch)
                      SOURCE ${arg_SOURCE} WORK ${arg_WORK} VERSION ${version} EPOCH ${arg_EPOCH})
     endforeach()
     run(${environment} ${makepkg} --config ${configuration} --printsrcinfo IN ${build} TO ${build}/.SRCINFO)
-    file(MAKE_DIRECTORY ${arg_DIST}/aur)
-    foreach(name IN LISTS release_contents_aur)
-        file(COPY_FILE ${build}/${name} ${arg_DIST}/aur/${name})
-    endforeach()
+    file(COPY_FILE ${build}/PKGBUILD ${arg_DIST}/${aur}.PKGBUILD)
+    file(COPY_FILE ${build}/.SRCINFO ${arg_DIST}/${aur}.SRCINFO)
+    file(COPY_FILE ${build}/${aur}.README ${arg_DIST}/${aur}.README)
+    file(COPY_FILE ${build}/${aur}.1 ${arg_DIST}/${aur}.1)
     file(REMOVE_RECURSE ${build})
 endfunction()
 
@@ -111,10 +114,10 @@ function(arch_machines_text variable version)
 endfunction()
 
 # makepkg's build file TO, made from SOURCE's packaging/arch/PKGBUILD.in
-# for MACHINES, with the checksums of the read-me, the manual and the
-# archives in FOLDER.
+# for MACHINES, with the checksums of the read-me and the manual (AUR.README
+# and AUR.1) and of the archives in FOLDER.
 function(arch_build_file to)
-    cmake_parse_arguments(PARSE_ARGV 1 arg "" "SOURCE;VERSION;RELEASE;FOLDER" "MACHINES")
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "SOURCE;VERSION;RELEASE;FOLDER;AUR" "MACHINES")
     set(version ${arg_VERSION})
     set(release ${arg_RELEASE})
     upstream_contact(packager ${arg_SOURCE} "the PKGBUILD's maintainer")
@@ -143,8 +146,8 @@ function(arch_build_file to)
     list(JOIN architectures " " architectures)
     list(JOIN sources "\n" sources)
     list(JOIN sums "\n" sums)
-    file(SHA256 ${arg_FOLDER}/tarvek.README readme_sum)
-    file(SHA256 ${arg_FOLDER}/tarvek.1 manual_sum)
+    file(SHA256 ${arg_FOLDER}/${arg_AUR}.README readme_sum)
+    file(SHA256 ${arg_FOLDER}/${arg_AUR}.1 manual_sum)
     set(CARCH @CARCH@)
     configure_file(${arg_SOURCE}/packaging/arch/PKGBUILD.in ${to} @ONLY)
 endfunction()

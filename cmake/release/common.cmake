@@ -28,6 +28,62 @@ function(command_text variable)
     set(${variable} "${text}" PARENT_SCOPE)
 endfunction()
 
+# The release's words, on standard output: a step a line, numbered, and
+# once a step is done what it made.  The tools' own output goes to the log
+# release_log (build-release/release.log, set by cmake/release.cmake), and
+# its tail is shown when a command fails; where no log is set (a script of
+# its own that includes this file) it goes through as it is.
+function(release_say text)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E echo "${text}")
+endfunction()
+
+# release_step(TITLE): the next of release_step_count steps begins.  Any
+# warning a command of it prints, in its log, is shown under its line: in
+# the one line of release_warning_explained if that explains it, as it is
+# if nothing does.
+function(release_step title)
+    get_property(done GLOBAL PROPERTY release_steps_done)
+    math(EXPR done "${done} + 1")
+    set_property(GLOBAL PROPERTY release_steps_done ${done})
+    set_property(GLOBAL PROPERTY release_step_warnings "")
+    set_property(GLOBAL PROPERTY release_step_explained "")
+    release_say("[${done}/${release_step_count}] ${title}")
+    file(APPEND ${release_log} "\n== [${done}/${release_step_count}] ${title}\n")
+endfunction()
+
+# release_warning_explained(WORDS EXPLANATION): a warning of the current
+# step's tools that holds WORDS is expected, and shown once, as
+# "  WORDS: EXPLANATION".
+function(release_warning_explained words explanation)
+    set_property(GLOBAL APPEND PROPERTY release_step_explained "${words}")
+    set_property(GLOBAL PROPERTY "release_explained_${words}" "${explanation}")
+endfunction()
+
+# The warnings in OUTPUT, a command's, shown as release_step says.
+function(release_show_warnings output)
+    # CMake says what its warning is on the line after "CMake Warning:".
+    string(REGEX REPLACE "CMake Warning[^\n]*:\n *" "CMake Warning: " output "${output}")
+    string(REGEX MATCHALL "[^\n]*[Ww][Aa][Rr][Nn][Ii][Nn][Gg][^\n]*" lines "${output}")
+    get_property(explained GLOBAL PROPERTY release_step_explained)
+    get_property(shown GLOBAL PROPERTY release_step_warnings)
+    foreach(line IN LISTS lines)
+        set(said "    ${line}")
+        foreach(words IN LISTS explained)
+            string(FIND "${line}" "${words}" at)
+            if(at GREATER -1)
+                get_property(explanation GLOBAL PROPERTY "release_explained_${words}")
+                set(said "    \"${words}\": ${explanation}")
+                break()
+            endif()
+        endforeach()
+        if(NOT said IN_LIST shown)
+            list(APPEND shown "${said}")
+            release_say("${said}")
+        endif()
+    endforeach()
+    set_property(GLOBAL PROPERTY release_step_warnings "${shown}")
+endfunction()
+
 # Runs a command, in the folder IN if given, its standard output into the
 # file TO or the variable OUTPUT if given, and stops the release if it, or
 # any command of a pipeline, fails:
@@ -37,29 +93,58 @@ function(run)
     # Set here, or a caller's variables of the same names would be taken.
     set(folder)
     set(output)
+    set(said)
     set(where "")
     if(arg_IN)
         set(folder WORKING_DIRECTORY ${arg_IN})
         set(where ", in ${arg_IN}")
     endif()
+    if(release_log)
+        set(output OUTPUT_VARIABLE said ERROR_VARIABLE said)
+    endif()
     if(arg_TO)
         set(output OUTPUT_FILE ${arg_TO})
+        if(release_log)
+            list(APPEND output ERROR_VARIABLE said)
+        endif()
     elseif(arg_OUTPUT)
         set(output OUTPUT_VARIABLE text OUTPUT_STRIP_TRAILING_WHITESPACE)
+        if(release_log)
+            list(APPEND output ERROR_VARIABLE said)
+        endif()
     endif()
     execute_process(COMMAND ${arg_UNPARSED_ARGUMENTS} ${folder} ${output} RESULTS_VARIABLE results)
+    command_text(command ${arg_UNPARSED_ARGUMENTS})
+    if(arg_TO)
+        string(APPEND command " > ${arg_TO}")
+    endif()
+    if(release_log)
+        file(APPEND ${release_log} "$ ${command}${where}\n${said}")
+    endif()
     list(FILTER results EXCLUDE REGEX "^0$")
     list(JOIN results ", " failed)
-    if(failed)
-        command_text(command ${arg_UNPARSED_ARGUMENTS})
-        if(arg_TO)
-            string(APPEND command " > ${arg_TO}")
-        endif()
+    if(failed AND release_log)
+        # The last lines of what the tools of this step said.
+        execute_process(COMMAND tail -n 30 ${release_log} OUTPUT_VARIABLE tail)
+        message(FATAL_ERROR "release: failed (${failed})${where}:\n  ${command}\n"
+                            "The end of ${release_log}:\n${tail}")
+    elseif(failed)
         message(FATAL_ERROR "release: failed (${failed})${where}:\n  ${command}")
+    endif()
+    if(release_log)
+        release_show_warnings("${said}")
     endif()
     if(arg_OUTPUT)
         set(${arg_OUTPUT} "${text}" PARENT_SCOPE)
     endif()
+endfunction()
+
+# The environment every packaging tool runs in, into VARIABLE, as a
+# command's first words: nothing of the builder's but PATH, the HOME
+# given (so that no one's own settings of the tool are read), UTC, one
+# locale, and the settings given after HOME (SOURCE_DATE_EPOCH=...).
+function(release_environment variable home)
+    set(${variable} env -i PATH=$ENV{PATH} HOME=${home} TZ=UTC LC_ALL=C.UTF-8 ${ARGN} PARENT_SCOPE)
 endfunction()
 
 # Builds the tree SOURCE in the folder BUILD, with the extra cmake

@@ -35,23 +35,23 @@ set(release_contents_rpm
     /usr/share/licenses/tarvek/THIRD-PARTY
     /usr/share/man/man1/tarvek.1.gz)
 # An Arch package, as pacman installs it, of this release (its pkgrel:
-# the first packaging of a version is 1), and the files of aur/, which an
-# AUR maintainer takes as they are: the build file, what the AUR shows of
-# it, the package's read-me, which the build file fills in for each
-# machine, and the manual made for the package's paths.
+# the first packaging of a version is 1), and the AUR's files, which an
+# AUR maintainer takes as they are, the build file and what the AUR shows
+# of it renamed PKGBUILD and .SRCINFO: the package's read-me, which the
+# build file fills in for each machine, and the manual made for the
+# package's paths keep their names, which the build file gives.
 set(release_arch_release 1)
-set(release_contents_arch
-    /usr/bin/tarvek
-    /usr/share/doc/tarvek/README
-    /usr/share/doc/tarvek/examples/quattro.prn
-    /usr/share/licenses/tarvek/LICENSE
-    /usr/share/licenses/tarvek/THIRD-PARTY
-    /usr/share/man/man1/tarvek.1.gz)
-set(release_contents_aur PKGBUILD .SRCINFO tarvek.README tarvek.1)
+# The same layout as the RPM package's.
+set(release_contents_arch ${release_contents_rpm})
+set(release_aur_name tarvek-VERSION-${release_arch_release}-aur)
+set(release_contents_aur ${release_aur_name}.PKGBUILD ${release_aur_name}.SRCINFO
+                         ${release_aur_name}.README ${release_aur_name}.1)
 # A Windows zip, one for each of these processors.
 set(release_windows_processors x86_64 i686)
 set(release_contents_windows_zip EXAMPLE.PRN LICENSE.txt README.txt THIRD-PARTY.txt tarvek.exe)
-# The DOS zip, a FreeDOS package.
+# The DOS zip, a FreeDOS package, which FreeDOS installs once it is named
+# TARVEK.ZIP (it takes the package's name from the zip's, at most 8 of
+# a-z, 0-9 and _).
 set(release_contents_dos_zip
     APPINFO/TARVEK.LSM
     BIN/TARVEK.COM
@@ -85,14 +85,12 @@ function(release_debian_contents variable source)
     set(${variable} ${files} PARENT_SCOPE)
 endfunction()
 
-# The release files SHA256SUMS leaves out, by how their names end: a
-# .buildinfo records when its package was built, which no two builds share.
-set(release_unsummed .buildinfo)
 # A signed release's signature of SHA256SUMS and the public key that made
-# it (cmake/release/signature.cmake): made after SHA256SUMS, which lists
-# neither.
+# it, armoured and as a keyring for gpgv (cmake/release/signature.cmake):
+# made after SHA256SUMS, which lists every other file of the release.
 set(release_signature SHA256SUMS.asc)
 set(release_signing_key tarvek-signing-key.asc)
+set(release_signing_keyring tarvek-signing-key.gpg)
 # Beside each release file that holds a program, its bill of materials:
 # FILE and this ending (cmake/release/sbom.cmake).
 set(release_sbom_ending .cdx.json)
@@ -121,7 +119,8 @@ release_install(linux_archive MACHINES RELEASED FIELD NAME SYSTEM "Any Linux"
                 FILE tarvek-VERSION-@field@.tar.gz COMMAND "`tar -xzf @file@ -C /usr/local`")
 release_install(windows_zip PROCESSORS ${release_windows_processors} SYSTEM "Windows"
                 FILE tarvek-VERSION-windows-@field@.zip COMMAND "copy `tarvek.exe` into a folder on the `PATH`")
-release_install(freedos SYSTEM FreeDOS FILE freedos/TARVEK.ZIP COMMAND "`FDINST INSTALL TARVEK.ZIP`")
+release_install(freedos SYSTEM FreeDOS FILE tarvek-VERSION-dos.zip
+                COMMAND "renamed `TARVEK.ZIP`, `FDINST INSTALL TARVEK.ZIP`")
 release_install(dos_zip SYSTEM "MS-DOS, DOSBox" FILE tarvek-VERSION-dos.zip
                 COMMAND "copy `BIN\\TARVEK.COM` beside Quattro or onto the `PATH`")
 
@@ -166,33 +165,32 @@ function(release_install_rows variable source)
 endfunction()
 
 # The release files that hold a program, VERSION for the version, from the
-# tree SOURCE: every package a user installs (the rows above) but
-# freedos/TARVEK.ZIP, tarvek-VERSION-dos.zip byte for byte, whose bill of
-# materials serves both: the FreeDOS folder holds the package alone.
+# tree SOURCE: every package a user installs (the rows above), each once
+# (the DOS zip serves MS-DOS and FreeDOS).
 function(release_program_files variable source)
     release_install_rows(rows ${source})
     set(files)
     foreach(row IN LISTS rows)
         string(REPLACE "|" ";" row "${row}")
         list(GET row 2 file)
-        if(NOT file MATCHES "^freedos/")
-            list(APPEND files ${file})
-        endif()
+        list(APPEND files ${file})
     endforeach()
+    list(REMOVE_DUPLICATES files)
     list(SORT files)
     set(${variable} ${files} PARENT_SCOPE)
 endfunction()
 
 # The release's file names, VERSION for the version, from the tree SOURCE:
 # the packages above, each with its bill of materials, the source archive,
-# the Debian source package, the .buildinfo of each .deb, aur/'s files,
+# the Debian source package, the .buildinfo of each .deb, the AUR's files,
 # SHA256SUMS, and a signed release's signature and key
-# (release_signature, release_signing_key).
+# (release_signature, release_signing_key, release_signing_keyring).
 function(release_file_names variable source)
     file(STRINGS ${source}/debian/changelog newest LIMIT_COUNT 1)
     string(REGEX REPLACE "^[^(]*\\([^-]*-([0-9]+)\\).*" "\\1" revision "${newest}")
     set(deb tarvek_VERSION-${revision})
-    set(files SHA256SUMS ${release_signature} ${release_signing_key} freedos/TARVEK.ZIP tarvek-VERSION.tar.gz
+    set(files SHA256SUMS ${release_signature} ${release_signing_key} ${release_signing_keyring}
+              tarvek-VERSION.tar.gz
               ${deb}.dsc ${deb}.debian.tar.xz tarvek_VERSION.orig.tar.gz)
     release_program_files(programs ${source})
     foreach(file IN LISTS programs)
@@ -201,11 +199,89 @@ function(release_file_names variable source)
             list(APPEND files ${CMAKE_MATCH_1}.buildinfo)
         endif()
     endforeach()
-    foreach(name IN LISTS release_contents_aur)
-        list(APPEND files aur/${name})
-    endforeach()
+    list(APPEND files ${release_contents_aur})
     list(SORT files)
     set(${variable} ${files} PARENT_SCOPE)
+endfunction()
+
+# The release's formats, as its last words name them: each a title and
+# the patterns of its files' names, between blanks (VERSION for the
+# version, * for the machine or the kind).
+set(release_formats
+    "Source archive|tarvek-VERSION.tar.gz"
+    "Linux archives|tarvek-VERSION-linux-*.tar.gz"
+    "RPM packages|tarvek-VERSION-${release_rpm_release}.*.rpm"
+    "Arch packages|tarvek-VERSION-${release_arch_release}-*.pkg.tar.zst"
+    "AUR's files|tarvek-VERSION-${release_arch_release}-aur.*"
+    "Windows zips|tarvek-VERSION-windows-*.zip"
+    "DOS and FreeDOS zip|tarvek-VERSION-dos.zip"
+    "Debian source package|tarvek_VERSION-*.dsc tarvek_VERSION-*.debian.tar.xz tarvek_VERSION.orig.tar.gz"
+    "Debian packages|tarvek_VERSION-*_*.deb tarvek_VERSION-*_*.buildinfo"
+    "Bills of materials|*${release_sbom_ending}"
+    "Checksums|SHA256SUMS ${release_signature} tarvek-signing-key.*")
+
+# The names of a pattern's files, NAMES, as one line into VARIABLE: the
+# name itself, or what they share around {what differs}, or their number.
+function(release_names_text variable names pattern)
+    list(LENGTH names count)
+    list(GET names 0 first)
+    if(count EQUAL 1)
+        set(${variable} "${first}" PARENT_SCOPE)
+        return()
+    elseif(count GREATER 8)
+        set(${variable} "${pattern}, ${count} of them" PARENT_SCOPE)
+        return()
+    endif()
+    string(FIND "${pattern}" "*" star)
+    string(SUBSTRING "${pattern}" 0 ${star} prefix)
+    string(FIND "${pattern}" "*" star REVERSE)
+    math(EXPR after "${star} + 1")
+    string(SUBSTRING "${pattern}" ${after} -1 suffix)
+    string(LENGTH "${prefix}" prefix_length)
+    string(LENGTH "${suffix}" suffix_length)
+    set(parts)
+    foreach(name IN LISTS names)
+        string(LENGTH "${name}" length)
+        math(EXPR length "${length} - ${prefix_length} - ${suffix_length}")
+        string(SUBSTRING "${name}" ${prefix_length} ${length} part)
+        list(APPEND parts "${part}")
+    endforeach()
+    list(JOIN parts "," parts)
+    set(${variable} "${prefix}{${parts}}${suffix}" PARENT_SCOPE)
+endfunction()
+
+# What the release made, a line per format of release_formats, into
+# VARIABLE, from the names NAMES of its files (of version VERSION); a file
+# of no format stops the release.
+function(release_formats_made variable names version)
+    set(lines)
+    foreach(format IN LISTS release_formats)
+        string(REGEX REPLACE "\\|.*" "" title "${format}")
+        string(REGEX REPLACE ".*\\|" "" patterns "${format}")
+        separate_arguments(patterns UNIX_COMMAND "${patterns}")
+        set(texts)
+        foreach(pattern IN LISTS patterns)
+            string(REPLACE "VERSION" "${version}" pattern "${pattern}")
+            string(REPLACE "." "\\." expression "^${pattern}$")
+            string(REPLACE "*" "[^/]*" expression "${expression}")
+            set(found ${names})
+            list(FILTER found INCLUDE REGEX "${expression}")
+            list(FILTER names EXCLUDE REGEX "${expression}")
+            if(found)
+                list(SORT found)
+                release_names_text(text "${found}" "${pattern}")
+                list(APPEND texts "${text}")
+            endif()
+        endforeach()
+        if(texts)
+            list(JOIN texts ", " texts)
+            list(APPEND lines "${title}: ${texts}")
+        endif()
+    endforeach()
+    if(names)
+        message(FATAL_ERROR "release: files of no format of cmake/release/contents.cmake: ${names}")
+    endif()
+    set(${variable} "${lines}" PARENT_SCOPE)
 endfunction()
 
 # Stops the release when the folder FOLDER, put together as the package

@@ -21,11 +21,12 @@ function(release_debian)
     endif()
     # dpkg runs in an environment of the release's own: the .buildinfo
     # records it, and a HOME of its own keeps a builder's dpkg settings out.
-    # xz on one thread writes the same bytes whatever the number of
-    # processors.
+    # No SOURCE_DATE_EPOCH: dpkg takes it from debian/changelog's newest
+    # entry, as Debian's own build of the .dsc does, so that build gives
+    # the released .deb's bytes.  xz on one thread writes the same bytes
+    # whatever the number of processors.
     file(MAKE_DIRECTORY ${work}/home)
-    set(environment env -i PATH=$ENV{PATH} HOME=${work}/home TZ=UTC LC_ALL=C.UTF-8
-        SOURCE_DATE_EPOCH=${arg_EPOCH})
+    release_environment(environment ${work}/home)
     run(${environment} dpkg-source --threads-max=1 -b tarvek-${version} IN ${work})
     set(dsc tarvek_${debian_version}.dsc)
     foreach(name ${dsc} tarvek_${debian_version}.debian.tar.xz tarvek_${version}.orig.tar.gz)
@@ -49,6 +50,12 @@ function(debian_binary architecture)
                           "ENVIRONMENT")
     set(tree ${arg_FOLDER}/tarvek-${arg_VERSION})
     file(MAKE_DIRECTORY ${arg_FOLDER})
+    release_warning_explained("extracting unsigned source package"
+        "the .dsc is released unsigned, SHA256SUMS's signature covers it")
+    release_warning_explained("does not match CC system type"
+        "dpkg-architecture, while the cross build's compilers are debhelper's, not CC")
+    release_warning_explained("Manually-specified variables were not used"
+        "debhelper's CMake settings that tarvek's build has no use for")
     run(${arg_ENVIRONMENT} dpkg-source -x ${arg_DSC} ${tree})
     set(profiles nocheck)
     if(NOT architecture STREQUAL arg_BUILD_ARCHITECTURE)

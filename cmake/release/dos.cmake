@@ -1,14 +1,13 @@
-# The DOS program as a FreeDOS package, in DIST twice, the same bytes under
-# two names: tarvek-VERSION-dos.zip, named for the release, and
-# freedos/TARVEK.ZIP, named as FreeDOS wants it, which takes the package's
-# name from the zip's (at most 8 of a-z, 0-9 and _).  Built from SOURCE in
-# WORK/dos; every name in upper-case 8.3 form, dated by the commit
-# (SOURCE_DATE_EPOCH) rather than by the day of the build.  The sources go
-# as FreeDOS packages carry them: SOURCE\TARVEK\SOURCES.ZIP, a zip of the
-# files of SOURCE_ARCHIVE, so that every name of the package stays 8.3.
-# The program links nothing from outside src/, so no THIRD-PARTY text,
-# and its bill of materials, beside the first name (it serves both),
-# lists no library.
+# The DOS program as a FreeDOS package in DIST, tarvek-VERSION-dos.zip,
+# which FreeDOS installs once it is named TARVEK.ZIP, as its read-me says
+# (FreeDOS takes the package's name from the zip's, at most 8 of a-z, 0-9
+# and _).  Built from SOURCE in WORK/dos; every name in upper-case 8.3
+# form, dated by the commit (SOURCE_DATE_EPOCH) rather than by the day of
+# the build.  The sources go as FreeDOS packages carry them:
+# SOURCE\TARVEK\SOURCES.ZIP, a zip of the files of SOURCE_ARCHIVE, so that
+# every name of the package stays 8.3.  The program links nothing from
+# outside src/, so no THIRD-PARTY text, and its bill of materials lists
+# no library.
 #   release_dos(SOURCE folder SOURCE_ARCHIVE file WORK folder DIST folder
 #               VERSION version EPOCH time)
 function(release_dos)
@@ -34,8 +33,6 @@ function(release_dos)
     zip_folder(${folder} ${package} ${arg_EPOCH})
     release_sbom(FILE ${package} PROGRAM BIN/TARVEK.COM MAP ${build}/tarvek.map SOURCE ${arg_SOURCE}
                  WORK ${arg_WORK} VERSION ${arg_VERSION} EPOCH ${arg_EPOCH})
-    file(MAKE_DIRECTORY ${arg_DIST}/freedos)
-    file(COPY_FILE ${package} ${arg_DIST}/freedos/TARVEK.ZIP)
 endfunction()
 
 # The package's LSM, TO with line feeds, from SOURCE's template: the

@@ -1,6 +1,7 @@
 # The bill of materials of a release file that holds a program:
 # FILE.cdx.json beside it, a CycloneDX 1.6 document that names the file
-# (its SHA-256), every file it holds (each one's SHA-256), the program
+# (its SHA-256), every file it installs (each one's SHA-256; an Arch
+# package's own records, .PKGINFO and the like, are none), the program
 # among them, and each library linked into the program, as the link's map
 # records it: the same list packaging/third-party.cmake makes THIRD-PARTY
 # from, each library with the Debian package it came from, its version as
@@ -21,7 +22,8 @@ function(release_sbom)
     file(REMOVE_RECURSE ${unpacked})
     file(MAKE_DIRECTORY ${unpacked})
     set(prefix "")
-    # FreeDOS's TARVEK.ZIP as any other .zip.
+    # What no package manager installs: an Arch package's own records.
+    set(records "^$")
     string(TOLOWER "${name}" ending)
     if(ending MATCHES "\\.zip$")
         run(unzip -q ${arg_FILE} -d ${unpacked})
@@ -33,6 +35,7 @@ function(release_sbom)
         run(dpkg-deb -x ${arg_FILE} ${unpacked})
     elseif(ending MATCHES "\\.pkg\\.tar\\.")
         set(prefix /)
+        set(records "^\\.(PKGINFO|BUILDINFO|MTREE|INSTALL|CHANGELOG)$")
         run(tar -xf ${arg_FILE} -C ${unpacked})
     elseif(ending MATCHES "\\.tar\\.")
         run(tar -xf ${arg_FILE} -C ${unpacked})
@@ -67,6 +70,7 @@ function(release_sbom)
     set(components "[]")
     set(files_ref "[]")
     file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE ${unpacked} ${unpacked}/*)
+    list(FILTER files EXCLUDE REGEX "${records}")
     list(SORT files)
     set(program_found FALSE)
     foreach(file IN LISTS files)

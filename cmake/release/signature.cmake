@@ -1,7 +1,8 @@
 # The release's signature: SHA256SUMS.asc, a detached ASCII-armoured
 # OpenPGP signature of SHA256SUMS by the key given as SIGNING_KEY, taken
 # from the user's GnuPG keyring (GNUPGHOME, as gpg itself takes it), and
-# the key's public half beside it, tarvek-signing-key.asc (the names are
+# the key's public half beside it, armoured (tarvek-signing-key.asc) and as
+# the keyring gpgv takes (tarvek-signing-key.gpg; the names are
 # cmake/release/contents.cmake's).  SHA256SUMS lists neither and is the
 # same signed or not.  The key's fingerprint is a setting of the project,
 # tarvek_signing_fingerprint of cmake/modules/contact.cmake, which the
@@ -68,16 +69,20 @@ function(release_signing_key)
 endfunction()
 
 # SHA256SUMS of DIST signed by the key FINGERPRINT at TIME, as
-# SHA256SUMS.asc, and the key's public half, tarvek-signing-key.asc: of
-# the key, only what a signature check needs (export-minimal).
+# SHA256SUMS.asc, and the key's public half, armoured and not: of the key,
+# only what a signature check needs (export-minimal).
 function(release_sign dist fingerprint time)
     sign(${dist}/SHA256SUMS ${dist}/${release_signature} ${fingerprint} ${time})
     run(gpg --batch --armor --export-options export-minimal --export ${fingerprint}
         TO ${dist}/${release_signing_key})
-    file(SIZE ${dist}/${release_signing_key} size)
-    if(size EQUAL 0)
-        message(FATAL_ERROR "release: gpg exported nothing of the key ${fingerprint}")
-    endif()
+    run(gpg --batch --export-options export-minimal --export ${fingerprint}
+        TO ${dist}/${release_signing_keyring})
+    foreach(key ${release_signing_key} ${release_signing_keyring})
+        file(SIZE ${dist}/${key} size)
+        if(size EQUAL 0)
+            message(FATAL_ERROR "release: gpg exported nothing of the key ${fingerprint}")
+        endif()
+    endforeach()
 endfunction()
 
 # FILE signed by the key FINGERPRINT at TIME into SIGNATURE, in batch: a

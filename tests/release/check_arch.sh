@@ -19,7 +19,8 @@
 #   pacman -Qkk finds every file whole, every file is the release archive's
 #   of its machine, byte for byte, but the manual, which is the one
 #   packaging/manual.cmake makes for the Arch package (compressed) and
-#   aur/tarvek.1, and the read-me, which is aur/tarvek.README for its
+#   the AUR's manual (tarvek-VERSION-1-aur.1), and the read-me, which is
+#   the AUR's (tarvek-VERSION-1-aur.README) for its
 #   machine and gives the commands that install and remove it;
 # - its read-me's check of the download, run as written in a folder that
 #   holds the package and SHA256SUMS, passes, and fails on a damaged copy;
@@ -28,7 +29,8 @@
 #   Cortex-A7, a Raspberry Pi 2's ARMv7);
 # - removed by pacman -R, as its read-me says, it leaves the root as it
 #   was, but for pacman's database and log;
-# - aur/.SRCINFO is what makepkg --printsrcinfo prints of aur/PKGBUILD, and
+# - the AUR's .SRCINFO is what makepkg --printsrcinfo prints of its
+#   PKGBUILD (tarvek-VERSION-1-aur.SRCINFO and .PKGBUILD, so renamed), and
 #   makepkg finds the release's read-me and archive of each machine to be
 #   the ones the PKGBUILD's checksums name.
 #   tests/release/check_arch.sh DIST
@@ -48,11 +50,6 @@ fixed="$(printf '\aTARVEK successful.\nstatus 0')"
 arch_manual=$scratch/arch-manual.1
 cmake -DTO="$arch_manual" -DFOR=arch -P packaging/manual.cmake
 . tests/release/readme_commands.sh
-# The installed files that are the archive's, and their names there.
-from_archive='/usr/bin/tarvek bin/tarvek
-/usr/share/doc/tarvek/examples/quattro.prn share/doc/tarvek/examples/quattro.prn
-/usr/share/licenses/tarvek/LICENSE share/doc/tarvek/LICENSE
-/usr/share/licenses/tarvek/THIRD-PARTY share/doc/tarvek/THIRD-PARTY'
 
 # makepkg refuses to run as root: as root, the check runs it as nobody,
 # in a folder of nobody's.
@@ -87,21 +84,23 @@ tree() {
 }
 
 machine=aur
-aur=$dist/aur
+aur=$dist/tarvek-$version-1-aur
 builder=$scratch/aur
 builders_folder "$builder"
-cp "$aur/PKGBUILD" "$aur/tarvek.README" "$aur/tarvek.1" "$builder/"
+# As an AUR maintainer takes them: the build file and its .SRCINFO renamed.
+cp "$aur.PKGBUILD" "$builder/PKGBUILD"
+cp "$aur.README" "$aur.1" "$builder/"
 # Only what --printsrcinfo and --verifysource read; CARCH comes from the
 # environment.
 printf '%s\n' "PKGEXT='.pkg.tar.zst'" "SRCEXT='.src.tar.gz'" 'INTEGRITY_CHECK=(sha256)' >"$builder/makepkg.conf"
 # Kills: a field changed in the PKGBUILD alone (pkgrel, a checksum).
 srcinfo=$(cd "$builder" && as_builder env -i PATH="$PATH" HOME="$builder" makepkg --config "$builder/makepkg.conf" --printsrcinfo) ||
-    fail "makepkg --printsrcinfo fails on aur/PKGBUILD"
-[ "$srcinfo" = "$(cat "$aur/.SRCINFO")" ] ||
-    fail "aur/.SRCINFO is not what makepkg prints of aur/PKGBUILD:"$'\n'"$(diff <(echo "$srcinfo") "$aur/.SRCINFO")"
-architectures=$(sed -n 's/^\tarch = //p' "$aur/.SRCINFO")
+    fail "makepkg --printsrcinfo fails on ${aur##*/}.PKGBUILD"
+[ "$srcinfo" = "$(cat "$aur.SRCINFO")" ] ||
+    fail "${aur##*/}.SRCINFO is not what makepkg prints of its PKGBUILD:"$'\n'"$(diff <(echo "$srcinfo") "$aur.SRCINFO")"
+architectures=$(sed -n 's/^\tarch = //p' "$aur.SRCINFO")
 [ "$architectures" = "$(cut -d' ' -f2 <<<"$machines")" ] ||
-    fail "aur/PKGBUILD is for the architectures"$'\n'"$architectures"$'\n'"in place of"$'\n'"$(cut -d' ' -f2 <<<"$machines")"
+    fail "${aur##*/}.PKGBUILD is for the architectures"$'\n'"$architectures"$'\n'"in place of"$'\n'"$(cut -d' ' -f2 <<<"$machines")"
 
 expected_packages=
 while read -r machine architecture qemu emulated elf_machine; do
@@ -187,14 +186,14 @@ while read -r machine architecture qemu emulated elf_machine; do
     done <<<"$from_archive"
     # The manual is the package's own, made as the release makes it.
     # Kills: the PKGBUILD packaging the archive's manual, which names share/doc/tarvek/LICENSE.
-    cmp -s "$aur/tarvek.1" "$arch_manual" || fail "aur/tarvek.1 is not the manual made for the Arch package"
+    cmp -s "$aur.1" "$arch_manual" || fail "${aur##*/}.1 is not the manual made for the Arch package"
     gunzip -c "$root/usr/share/man/man1/tarvek.1.gz" | cmp -s - "$arch_manual" ||
         fail "/usr/share/man/man1/tarvek.1.gz is not the manual made for the Arch package"
 
     readme=$root/usr/share/doc/tarvek/README
     # Kills: the PKGBUILD's sed of @CARCH@ dropped.
-    sed "s/@CARCH@/$architecture/g" "$aur/tarvek.README" | cmp -s - "$readme" ||
-        fail "its README is not aur/tarvek.README for $architecture"
+    sed "s/@CARCH@/$architecture/g" "$aur.README" | cmp -s - "$readme" ||
+        fail "its README is not ${aur##*/}.README for $architecture"
     [ "$(head -1 "$readme")" = "tarvek $version for Linux, the Arch package" ] || fail "its README is not the package's own"
     [ "$(readme_commands "$readme" Installing)" = "pacman -U ./$package" ] ||
         fail "its README does not install it with pacman -U ./$package"

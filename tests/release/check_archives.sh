@@ -15,9 +15,9 @@
 # bytes as DEBUG would).  A Windows zip holds the notices
 # of the code its program links from outside src/ (THIRD-PARTY.txt, whose
 # words are others' licences, so the word lists do not apply to it); the
-# DOS program links none, and its zip has no such text.  The FreeDOS
-# package, freedos/TARVEK.ZIP, is the DOS zip byte for byte, read as
-# FreeDOS's tools read it (check_freedos_package.sh) with its sources.
+# DOS program links none, and its zip has no such text.  The DOS zip,
+# named TARVEK.ZIP as its read-me says, is read as FreeDOS's tools read
+# it (check_freedos_package.sh) with its sources.
 set -euo pipefail
 
 dist=${1:?usage: check_archives.sh DIST_FOLDER}
@@ -262,11 +262,11 @@ check_zip "tarvek-$version-windows-x86_64.zip" check_windows
 check_zip "tarvek-$version-windows-i686.zip" check_windows
 check_zip "tarvek-$version-dos.zip" check_dos
 
-archive=freedos/TARVEK.ZIP
-if ! cmp -s "$dist/tarvek-$version-dos.zip" "$dist/freedos/TARVEK.ZIP"; then
-    fail "is not tarvek-$version-dos.zip under FreeDOS's name"
-fi
-"$root/tests/release/check_freedos_package.sh" "$dist/freedos/TARVEK.ZIP" "$dist/tarvek-$version.tar.gz" ||
+# FreeDOS takes the package by the name its read-me gives it, TARVEK.ZIP.
+archive=tarvek-$version-dos.zip
+mkdir "$scratch/freedos"
+cp "$dist/$archive" "$scratch/freedos/TARVEK.ZIP"
+"$root/tests/release/check_freedos_package.sh" "$scratch/freedos/TARVEK.ZIP" "$dist/tarvek-$version.tar.gz" ||
     failures=$((failures + 1))
 
 if [ "$failures" -gt 0 ]; then

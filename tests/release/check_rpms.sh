@@ -52,11 +52,6 @@ d -rw-r--r-- root:root /usr/share/doc/tarvek/examples/quattro.prn
 l -rw-r--r-- root:root /usr/share/licenses/tarvek/LICENSE
 l -rw-r--r-- root:root /usr/share/licenses/tarvek/THIRD-PARTY
 d -rw-r--r-- root:root /usr/share/man/man1/tarvek.1.gz'
-# The installed files that are the archive's, and their names there.
-from_archive='/usr/bin/tarvek bin/tarvek
-/usr/share/doc/tarvek/examples/quattro.prn share/doc/tarvek/examples/quattro.prn
-/usr/share/licenses/tarvek/LICENSE share/doc/tarvek/LICENSE
-/usr/share/licenses/tarvek/THIRD-PARTY share/doc/tarvek/THIRD-PARTY'
 fixed="$(printf '\aTARVEK successful.\nstatus 0')"
 rpm_manual=$scratch/rpm-manual.1
 cmake -DTO="$rpm_manual" -DFOR=rpm -P packaging/manual.cmake

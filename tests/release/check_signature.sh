@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
 # The release's signature, with a throwaway key made in a GNUPGHOME of the
-# check's own (no key is ever in the repository), from two clones of this
-# checkout, each in a folder of its own:
-# - signed (cmake -DSIGNING_KEY=FINGERPRINT), the release is DIST's, every
-#   byte, SHA256SUMS too, and SHA256SUMS.asc and tarvek-signing-key.asc
-#   beside them, which SHA256SUMS does not list; gpgv (with the key file
-#   dearmoured: Debian 12's takes no armoured keyring) and sqv accept the
-#   signature by that key and no other, and refuse it once one byte of
-#   SHA256SUMS has changed;
-# - with the key's fingerprint set (tarvek_signing_fingerprint of
-#   cmake/modules/contact.cmake, committed)
-#   and no SIGNING_KEY, the release says that it made no signature, makes
-#   none, and every read-me of its packages prints the fingerprint, which
-#   none of DIST's does.
+# check's own (no key is ever in the repository), from a clone of this
+# checkout, signed (cmake -DSIGNING_KEY=ADDRESS, the key's address, not
+# its fingerprint):
+# - the release holds DIST's files, those that hold no read-me (the source,
+#   the Debian packages) byte for byte, and SHA256SUMS.asc and the key, armoured
+#   (tarvek-signing-key.asc) and as a keyring (tarvek-signing-key.gpg)
+#   beside them, which SHA256SUMS does not list; gpgv with the keyring as
+#   it is published and sqv with the armoured key accept the signature by
+#   that key and no other, and refuse it once one byte of SHA256SUMS has
+#   changed;
+# - each release file alone beside SHA256SUMS, its signature and the
+#   keys passes the checksum and the gpgv steps, and fails them damaged;
+# - every read-me of its packages prints the key's fingerprint, which none
+#   of DIST's does, and the release printed its steps alone.
 # DIST is the release made without SIGNING_KEY, as .ci/run makes it.
 #   tests/release/check_signature.sh DIST
 set -euo pipefail
@@ -31,37 +32,38 @@ fingerprint=$(gpg --batch --with-colons --list-secret-keys 2>/dev/null | awk -F:
 
 signature=$(cmake -DVARIABLE=release_signature -P cmake/release/contents.cmake)
 key_file=$(cmake -DVARIABLE=release_signing_key -P cmake/release/contents.cmake)
-for file in "$signature" "$key_file"; do
+keyring=$(cmake -DVARIABLE=release_signing_keyring -P cmake/release/contents.cmake)
+for file in "$signature" "$key_file" "$keyring"; do
     [ ! -e "$dist/$file" ] || fail "$file is in $dist, made without SIGNING_KEY"
 done
 
 git clone -q "$PWD" "$scratch/signed"
-git clone -q "$PWD" "$scratch/fingerprint"
-sed -i "s/^set(tarvek_signing_fingerprint \"[^\"]*\")/set(tarvek_signing_fingerprint \"$fingerprint\")/" \
-    "$scratch/fingerprint/cmake/modules/contact.cmake"
-grep -q "^set(tarvek_signing_fingerprint \"$fingerprint\")" "$scratch/fingerprint/cmake/modules/contact.cmake"
-git -C "$scratch/fingerprint" -c user.name=check -c user.email=check@tarvek.invalid \
-    commit -q -am "The signing key's fingerprint set"
-(cd "$scratch/signed" && cmake -DSIGNING_KEY="$fingerprint" -P cmake/release.cmake) >"$scratch/signed.log" 2>&1 &
-signed_release=$!
-(cd "$scratch/fingerprint" && cmake -P cmake/release.cmake) >"$scratch/fingerprint.log" 2>&1 ||
-    { tail -20 "$scratch/fingerprint.log"; fail "the release with the fingerprint set failed"; }
-wait "$signed_release" || { tail -20 "$scratch/signed.log"; fail "the signed release failed"; }
+# Kills: the fingerprint taken from SIGNING_KEY as given.
+(cd "$scratch/signed" && cmake -DSIGNING_KEY=release-check@tarvek.invalid -P cmake/release.cmake) \
+    >"$scratch/signed.log" 2>&1 || { tail -20 "$scratch/signed.log"; fail "the signed release failed"; }
+. tests/release/readme_commands.sh
+check_release_words "$scratch/signed.log" "$scratch/signed"
 
 # Signed: DIST's files, the signature and the key beside them.
 signed=$scratch/signed/dist
-for file in "$signature" "$key_file"; do
+for file in "$signature" "$key_file" "$keyring"; do
     [ -s "$signed/$file" ] || fail "the signed release has no $file"
     ! grep -q " $file\$" "$signed/SHA256SUMS" || fail "SHA256SUMS lists $file"
 done
-mkdir "$scratch/unsigned"
-cp -a "$signed/." "$scratch/unsigned/"
-rm -f "$scratch/unsigned/$signature" "$scratch/unsigned/$key_file"
-tests/release/same_release.sh "$dist" "$scratch/unsigned" >/dev/null ||
-    fail "signed, the release is not DIST's but for the signature and the key"
+# The read-mes of a signed release give its signature's steps: the files
+# that hold none (the source, the Debian packages) are DIST's, byte for
+# byte, and the others are the same files.
+[ "$(cd "$signed" && ls | grep -vxF -e "$signature" -e "$key_file" -e "$keyring")" = "$(cd "$dist" && ls)" ] ||
+    fail "signed, the release holds other files than DIST and the signature and keys"
+for file in "$dist"/*.dsc "$dist"/*.debian.tar.* "$dist"/*.orig.tar.* "$dist"/*.deb "$dist"/*.deb.cdx.json \
+            "$dist/tarvek-$(cmake -P cmake/print-version.cmake).tar.gz"; do
+    cmp "$file" "$signed/${file##*/}" || fail "signed, ${file##*/} is not DIST's"
+done
 
-# gpgv and sqv, with the key file alone.
-gpg --batch --dearmor <"$signed/$key_file" >"$scratch/keyring.gpg"
+# gpgv with the keyring as published, sqv with the armoured key.
+cp "$signed/$keyring" "$scratch/keyring.gpg"
+gpg --batch --dearmor <"$signed/$key_file" | cmp -s - "$signed/$keyring" ||
+    fail "$keyring is not $key_file dearmoured"
 key_files_fingerprint=$(gpg --batch --with-colons --show-keys "$signed/$key_file" | awk -F: '$1 == "fpr" { print $10; exit }')
 [ "$key_files_fingerprint" = "$fingerprint" ] || fail "$key_file is the key $key_files_fingerprint, not $fingerprint"
 cp "$signed/SHA256SUMS" "$scratch/SHA256SUMS"
@@ -81,12 +83,14 @@ printf '%s' "$other" | dd of="$scratch/SHA256SUMS" bs=1 count=1 conv=notrunc sta
 grep -q "SHA256SUMS signed by the key $fingerprint" "$scratch/signed.log" ||
     fail "the signed release does not say which key signed"
 
-# The fingerprint set, no SIGNING_KEY: no signature, said so; the read-mes name the key.
-grep -q "release: no signature made" "$scratch/fingerprint.log" ||
-    fail "the release without SIGNING_KEY does not say that it made no signature"
-for file in "$signature" "$key_file"; do
-    [ ! -e "$scratch/fingerprint/dist/$file" ] || fail "$file made without SIGNING_KEY"
-done
+# Each file alone beside SHA256SUMS, its signature and the keys, as the read-mes check it.
+fail_before=$failures
+while read -r name; do
+    check_alone_beside_sums "$signed" "$name" \
+        "sha256sum -c --ignore-missing SHA256SUMS"$'\n'"gpgv --keyring ./$keyring $signature SHA256SUMS" \
+        "$scratch/alone-$name" "$signature" "$key_file" "$keyring"
+done < <(sed 's/^[0-9a-f]*  //' "$signed/SHA256SUMS")
+[ "$failures" = "$fail_before" ] || fail "a file alone beside the signed SHA256SUMS fails its checks"
 # readme FOLDER NAME: the read-me of the release file NAME in FOLDER.
 readme() {
     case $2 in
@@ -103,9 +107,9 @@ for name in $(cmake -DPROGRAM_FILES=ON -P cmake/release/contents.cmake | sed "s/
     case $name in *.deb) continue ;; esac
     readmes=$((readmes + 1))
     # Read whole before grep: grep -q would end the pipe early, and pipefail fail it.
-    text=$(readme "$scratch/fingerprint/dist" "$name") || true
+    text=$(readme "$signed" "$name") || true
     grep -q "^    $fingerprint"$'\r'"\?\$" <<<"$text" ||
-        fail "the read-me of $name does not print the fingerprint set"
+        fail "the read-me of $name does not print the signing key's fingerprint"
     text=$(readme "$dist" "$name") || true
     [ -n "$text" ] && ! grep -qi fingerprint <<<"$text" ||
         fail "the read-me of $name in DIST is missing or speaks of a fingerprint, and none is set"
@@ -115,4 +119,4 @@ if [ "$failures" -gt 0 ]; then
     echo "$failures faults in the release's signature" >&2
     exit 1
 fi
-echo "signed by a throwaway key: DIST's files, SHA256SUMS too, with $signature, which gpgv and sqv accept and refuse once SHA256SUMS changes; with its fingerprint set, $readmes read-mes print it"
+echo "signed by a throwaway key: DIST's files, SHA256SUMS too, with $signature, which gpgv and sqv accept and refuse once SHA256SUMS changes; each file passes its checks alone, and $readmes read-mes print the key's fingerprint"

@@ -1,5 +1,9 @@
 #!/usr/bin/env bash
-# Every file of the release is the one SHA256SUMS lists, and the way each
+# Every file of the release is the one SHA256SUMS lists, at the top of
+# DIST, and SHA256SUMS lists each of them but itself and a signed
+# release's signature and key; each file, alone beside SHA256SUMS in an
+# empty folder, passes the Linux check of a download the read-mes give
+# (the DOS read-me's), and fails it once damaged.  The way each
 # zip's read-me gives to check one downloaded file works as written, in a
 # folder that holds that file and SHA256SUMS alone:
 # - the DOS read-me's command for a Linux computer says the zip is OK, and
@@ -33,11 +37,18 @@ downloaded() {
 zip=tarvek-$version-dos.zip
 unzip -p "$dist/$zip" DOC/TARVEK/README.TXT >"$scratch/$zip-readme"
 commands=$(readme_commands "$scratch/$zip-readme" "Checking the download" all | grep '^sha256sum ' || true)
-folder=$(downloaded "$zip")
-said=$(run_commands "$folder" "$commands") || fail "its read-me's check for Linux failed:"$'\n'"$commands"$'\n'"$said"
-[ "$said" = "$zip: OK" ] || fail "its read-me's check for Linux says: $said"
-echo >>"$folder/$zip"
-run_commands "$folder" "$commands" >/dev/null && fail "its read-me's check for Linux passes a damaged zip"
+[ -n "$commands" ] || fail "its read-me gives no Linux command to check a download"
+# Kills: a file in a folder of DIST, a file SHA256SUMS leaves out (the .buildinfo once).
+zip=SHA256SUMS
+listed=$(sed 's/^[0-9a-f]*  //' "$dist/SHA256SUMS")
+released=$(cd "$dist" && find . -mindepth 1 ! -name SHA256SUMS ! -name SHA256SUMS.asc ! -name 'tarvek-signing-key.*' -printf '%P\n' | LC_ALL=C sort)
+[ "$listed" = "$released" ] ||
+    fail "SHA256SUMS does not list every file of the release at its top, and no other:"$'\n'"$(diff <(echo "$listed") <(echo "$released"))"
+alone=0
+while read -r name; do
+    check_alone_beside_sums "$dist" "$name" "$commands" "$scratch/alone-${name//\//-}"
+    alone=$((alone + 1))
+done <<<"$listed"
 
 export WINEPREFIX=$scratch/wine WINEDEBUG=-all
 wineboot -i >/dev/null 2>&1
@@ -75,4 +86,4 @@ if [ "$failures" -gt 0 ]; then
     echo "$failures faults in the read-mes' checks of a download" >&2
     exit 1
 fi
-echo "each zip's read-me checks one downloaded file as written"
+echo "each of the $alone files alone beside SHA256SUMS passes its check, and each zip's read-me checks one downloaded file as written"

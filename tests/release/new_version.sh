@@ -24,14 +24,13 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 # The old version as a word: not inside another number, not the usage
 # message's v1.0, not a path such as Debian's copyright-format/1.0/.
 old_word="(^|[^v0-9./])${old//./\\.}(\\.?[^0-9.]|\\.?\$)"
-# freedos/TARVEK.ZIP is named as FreeDOS takes its package's name, with no
-# version; it is tarvek-NEW-dos.zip byte for byte.  The files of aur/ are
-# named as the AUR takes them, and name the version inside (below).
-cmp -s dist/freedos/TARVEK.ZIP "dist/tarvek-$new-dos.zip" || fail "freedos/TARVEK.ZIP is not tarvek-$new-dos.zip"
+# Every file of dist/ lies at its top; every one but SHA256SUMS names the
+# version, and the AUR's files name it inside too (below).
+find dist -mindepth 2 | grep . && fail "dist/ has folders"
 while read -r file; do
     name=${file#dist/}
     case $name in
-        SHA256SUMS | freedos/TARVEK.ZIP | aur/*) continue ;;
+        SHA256SUMS) continue ;;
     esac
     grep -qF "$new" <<<"$name" || fail "$name does not name $new"
     grep -qE "$old_word" <<<"$name" && fail "$name names $old"
@@ -55,7 +54,7 @@ done
 for file in dist/*.pkg.tar.zst; do
     mkdir -p "$shipped/${file#dist/}" && bsdtar -xf "$file" -C "$shipped/${file#dist/}"
 done
-cp -r dist/aur "$shipped/aur"
+mkdir "$shipped/aur" && cp dist/*-aur.* "$shipped/aur/"
 find "$shipped" -type f -name '*.gz' -exec gunzip {} +
 while read -r file; do
     case ${file##*/} in
@@ -70,7 +69,8 @@ for text in "linux-x86_64.tar.gz/share/man/man1/tarvek.1" "linux-x86_64.tar.gz/s
             "1-x86_64.pkg.tar.zst/.PKGINFO"; do
     grep -qF "$new" "$shipped/tarvek-$new-$text" || fail "tarvek-$new-$text does not name $new"
 done
-for text in aur/PKGBUILD aur/.SRCINFO aur/tarvek.README; do
+for text in PKGBUILD SRCINFO README; do
+    text=aur/tarvek-$new-1-aur.$text
     grep -qF "$new" "$shipped/$text" || fail "$text does not name $new"
 done
 if [ "$failures" -gt 0 ]; then

@@ -2,7 +2,8 @@
 # A release that is refused or fails, for any of these reasons, says why
 # and leaves the dist/ of the release before as it was, byte for byte:
 # - a tracked file differs from the commit (refused);
-# - a command fails part-way (a gzip that fails, after the tool check);
+# - a command fails part-way (a gzip that fails, after the tool check),
+#   and the end of the log shows what it said;
 # - a C library the packages are cross-built against is missing: the
 #   release stops before its first build, naming the command that
 #   installs it (a dpkg-query that does not find libc6:arm64);
@@ -58,9 +59,11 @@ echo "a change" >>"$clone/LICENSE"
 expect_refusal "a tracked file changed" "tracked files differ from the commit"
 git -C "$clone" checkout -q -- LICENSE
 
-printf '#!/bin/sh\nexit 1\n' >"$scratch/bin/gzip"
+# What the failed tool said is in the log, and shown from its tail.
+printf '#!/bin/sh\necho "gzip: a fault the check made" >&2\nexit 1\n' >"$scratch/bin/gzip"
 chmod +x "$scratch/bin/gzip"
 expect_refusal "gzip fails" "release: failed (" PATH="$scratch/bin:$PATH"
+expect_refusal "gzip fails, saying why" "gzip: a fault the check made" PATH="$scratch/bin:$PATH"
 rm "$scratch/bin/gzip"
 
 printf '#!/bin/sh\ncase "$*" in *libc6:arm64*) exit 1 ;; esac\nexec /usr/bin/dpkg-query "$@"\n' >"$scratch/bin/dpkg-query"
