@@ -11,10 +11,10 @@
 set(tarvek_homepage "")
 set(tarvek_bug_address "")
 # The fingerprint of the OpenPGP key that signs each release's SHA256SUMS
-# (cmake -DSIGNING_KEY=... -P cmake/release.cmake): every read-me prints
-# it, for a user to compare the key file with, and a release signed by
-# another key stops (cmake/release/signature.cmake).  Empty while the
-# project has no key.
+# (cmake -DSIGNING_KEY=... -P cmake/release.cmake): a release signed by
+# another key stops (cmake/release/signature.cmake).  A signed release's
+# read-mes print the fingerprint read from the key that signed it.  Empty
+# while the project has no key.
 set(tarvek_signing_fingerprint "")
 
 if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE AND DEFINED PRINT)

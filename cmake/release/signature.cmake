@@ -4,10 +4,10 @@
 # the key's public half beside it, armoured (tarvek-signing-key.asc) and as
 # the keyring gpgv takes (tarvek-signing-key.gpg; the names are
 # cmake/release/contents.cmake's).  SHA256SUMS lists neither and is the
-# same signed or not.  The key's fingerprint is a setting of the project,
-# tarvek_signing_fingerprint of cmake/modules/contact.cmake, which the
-# read-mes print for a user to compare the key file with
-# (signing_fingerprint_text() of cmake/release/common.cmake): a release
+# same signed or not.  The read-mes of a signed release print the key's
+# fingerprint, read from the key (TARVEK_FINGERPRINT), for a user to
+# compare with one got elsewhere; where the project sets one
+# (tarvek_signing_fingerprint of cmake/modules/contact.cmake), a release
 # signed with another key stops.  Everything about the key is tried
 # before the first build, so that a key that cannot sign stops the
 # release with dist/ as it was.
