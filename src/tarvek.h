@@ -108,7 +108,10 @@ constexpr int exit_failed = 1;
 
 // How a run ends: src/outcomes.def's rows, in its order.  An int, not a
 // byte: the DOS build then needs no widening to index the table.
+// The table is read through a macro, once for each of its uses, so that
+// its rows are written once.
 enum class outcome {
+// NOLINTNEXTLINE(cppcoreguidelines-macro-usage)
 #define TARVEK_OUTCOME(name, status, may_hold_a_write, before_name, after_name) name,
 #include "outcomes.def"
 };
@@ -126,6 +129,7 @@ struct [[gnu::packed]] outcome_facts {
 // Each outcome's message, exit status and whether the plot may hold a
 // part of a write, in the order of the enum.
 alignas(2) constexpr outcome_facts outcomes[] = {
+// NOLINTNEXTLINE(cppcoreguidelines-macro-usage)
 #define TARVEK_OUTCOME(name, status, may_hold_a_write, before_name, after_name) \
     {{before_name, after_name}, status, may_hold_a_write},
 #include "outcomes.def"
