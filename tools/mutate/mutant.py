@@ -3,7 +3,7 @@ it or an operator made it.  Every part of the tool takes this and no other."""
 import dataclasses
 
 from lexer import tokens_of
-from places import Point, collapsed, match, renamed
+from places import Point, collapsed, is_assembly, match, renamed, same_tokens
 
 
 @dataclasses.dataclass(frozen=True)
@@ -37,8 +37,8 @@ class Mutant:
                 (len(tokens_of(mine.before)), len(tokens_of(mine.was)), len(tokens_of(mine.after))):
             return False
         binding = match(before + was + after, theirs, self.local_names, len(before), len(was))
-        return binding is not None and [t.text for t in tokens_of(renamed(point.now, binding))] == \
-            [t.text for t in tokens_of(mine.now)]
+        return binding is not None and same_tokens(tokens_of(renamed(point.now, binding)),
+                                                   tokens_of(mine.now), is_assembly(was))
 
 
 def mutants_at(file, places, edits, from_table=False):

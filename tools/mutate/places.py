@@ -367,18 +367,16 @@ class Places:
 
 def match(pattern, tokens, names, was_at, was_length):
     """The renaming of locals under which tokens are the pattern, or None.
-    A string of the context stands for any string; one the edit changes
-    must be as it was, and so must those around a line of assembly."""
+    A string stands for any string, but in assembly, whose lines are
+    strings."""
     binding, taken = {}, {}
-    # A line of assembly is a string, and so are the lines around it.
-    lines = any(token.kind == "string" for token in pattern[was_at:was_at + was_length])
-    for k, (wanted, token) in enumerate(zip(pattern, tokens)):
-        in_edit = lines or was_at <= k < was_at + was_length
+    lines = is_assembly(pattern[was_at:was_at + was_length])
+    for wanted, token in zip(pattern, tokens):
         if wanted.text == token.text:
             if token.kind == "name" and binding.get(wanted.text, token.text) != token.text:
                 return None
             continue
-        if wanted.kind == token.kind == "string" and not in_edit:
+        if wanted.kind == token.kind == "string" and not lines:
             continue
         if wanted.kind == token.kind == "name" and token.text in names[0] and \
                 wanted.text not in names[1] and \
@@ -387,6 +385,16 @@ def match(pattern, tokens, names, was_at, was_length):
             continue
         return None
     return binding
+
+
+def is_assembly(was):
+    """Whether the text an edit changes is a line of assembly: one string."""
+    return len(was) == 1 and was[0].kind == "string"
+
+
+def same_tokens(wanted, tokens, lines):
+    return len(wanted) == len(tokens) and all(
+        a.text == b.text or a.kind == b.kind == "string" and not lines for a, b in zip(wanted, tokens))
 
 
 def renamed(text, binding):

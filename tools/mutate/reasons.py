@@ -57,23 +57,22 @@ def read_reasons(text, name="reasons.txt"):
     return reasons, faults
 
 
-def given_to(mutants, file, operator, point):
-    """The mutants a line of the table or the reasons names: those with its
-    very names, or where none has, those with its locals renamed."""
-    found = [m for m in mutants if m.is_at(file, operator, point)]
-    exact = [m for m in found if m.point == point]
-    return exact or found
-
-
 def reasons_of(mutants, reasons, name="reasons.txt"):
     """The reason each mutant that has one is given, by its name, and a word
-    on each reason that finds no mutant of today's source by name."""
-    given, faults = {}, []
+    on each reason that finds no mutant of today's source.  A reason goes
+    to the mutants with its very names; where none has them, to those
+    with their function's locals renamed that no other reason names."""
+    given, faults, renamed = {}, [], []
     for reason in reasons:
-        found = given_to(mutants, reason.file, reason.operator, reason.point)
+        found = [m for m in mutants if m.is_at(reason.file, reason.operator, reason.point)]
+        exact = [m for m in found if m.point == reason.point]
+        given.update((m.name, reason) for m in exact)
+        if not exact:
+            renamed.append((reason, found))
+    for reason, found in renamed:
+        found = [m for m in found if m.name not in given]
         if not found:
             faults.append(f"{name}:{reason.line}: finds no mutant of {reason.file} today: "
                           f"{reason.operator} {reason.point}")
-        for m in found:
-            given[m.name] = reason
+        given.update((m.name, reason) for m in found)
     return given, faults
