@@ -38,6 +38,11 @@ class Point:
         return f"{self.place}: {self.before}`{self.was} => {self.now}`{self.after}"
 
 
+def point(place, before, was, now, after):
+    """A point, a blank between its edit and the code either side."""
+    return Point(place, before + " " if before else "", was, now, " " + after if after else "")
+
+
 def read_point(text):
     """A point written on one line, or None."""
     found = POINT.match(text.strip())
@@ -82,8 +87,7 @@ class Places:
                 j -= 1
             if j >= 0 and t[j].text == ")" and j in partner:
                 name = partner[j] - 1
-                if name >= 0 and t[name].kind == "name" and t[name].text not in NOT_A_FUNCTION \
-                        and not self.inside_function(name):
+                if name >= 0 and t[name].kind == "name" and t[name].text not in NOT_A_FUNCTION:
                     yield Scope(t[name].text, "function", i, partner[i], (partner[j], j))
                 continue
             head = self.statement_start(i)
@@ -92,9 +96,6 @@ class Places:
                 while t[k].text in ("class", "struct") or t[k].text == "[":
                     k = partner[k] + 1 if t[k].text == "[" else k + 1
                 yield Scope(t[k].text, "enum" if t[head].text == "enum" else "type", i, partner[i])
-
-    def inside_function(self, i):
-        return any(s.kind == "function" and s.first < i < s.last for s in getattr(self, "scopes", []))
 
     def statement_start(self, i):
         t = self.code.tokens
@@ -222,8 +223,7 @@ class Places:
 
     # Points.
     def point_of(self, start, end, replacement):
-        """The point of an edit that replaces text[start:end], and the span
-        of tokens (first, last) it is shown with."""
+        """The point of an edit that replaces text[start:end]."""
         code, t = self.code, self.code.tokens
         text = code.text
         directive = directive_at(text, start)
@@ -237,14 +237,11 @@ class Places:
             # A line of assembly, shown with the two either side.
             before = " ".join(u.text for u in t[max(0, first - 2):first] if u.kind == "string")
             after = " ".join(u.text for u in t[last + 1:last + 3] if u.kind == "string")
-            return Point(self.place_of(first), before + " " if before else "", was_text,
-                         now_text, " " + after if after else "")
+            return point(self.place_of(first), before, was_text, now_text, after)
         lo, hi = self.context(first, last)
         before = shown(text[t[lo].start:t[first].start]) if lo < first else ""
         after = shown(text[t[last].end:t[hi].end]) if hi > last else ""
-        now = shown(now_text)
-        return Point(self.place_of(first), before + " " if before else "", shown(was_text),
-                     now, " " + after if after else "")
+        return point(self.place_of(first), before, shown(was_text), shown(now_text), after)
 
     def context(self, first, last):
         """The tokens around an edit that show where it is: those of its
@@ -301,15 +298,15 @@ class Places:
         return k in self.blocks or any(s.first == k for s in self.scopes)
 
     # Finding a point.
-    def find(self, point):
+    def find(self, wanted):
         """Where a point written by hand is today: (start, end, replacement)
         of each place whose tokens match it, those with its very names if
         any has them, else those with the function's locals renamed.  A
         place NAME#N is the Nth of the places that match."""
-        place, nth = re.fullmatch(r"(.+?)(?:#(\d+))?", point.place).groups()
-        point = Point(place, *(self.resolved(part) for part in
-                               (point.before, point.was, point.now, point.after)))
-        found = self.find_directive(point) if place.startswith("#") else self.find_tokens(point)
+        place, nth = re.fullmatch(r"(.+?)(?:#(\d+))?", wanted.place).groups()
+        wanted = Point(place, *(self.resolved(part) for part in
+                                (wanted.before, wanted.was, wanted.now, wanted.after)))
+        found = self.find_directive(wanted) if place.startswith("#") else self.find_tokens(wanted)
         exact = [(start, end, now) for start, end, now, binding in found
                  if all(a == b for a, b in binding.items())]
         found = exact or [(start, end, now) for start, end, now, _ in found]
@@ -425,7 +422,5 @@ def directive_name(line):
 def directive_point(text, directive, start, end, replacement):
     """A directive's point: the whole line around the edit."""
     line_start, line = directive
-    before = collapsed(line[:start - line_start])
-    after = collapsed(line[end - line_start:])
-    return Point(directive_name(line), before + " " if before else "", text[start:end], replacement,
-                 " " + after if after else "")
+    return point(directive_name(line), collapsed(line[:start - line_start]), text[start:end],
+                 replacement, collapsed(line[end - line_start:]))
