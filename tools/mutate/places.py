@@ -252,9 +252,8 @@ class Places:
         while lo > 0:
             k = lo - 1
             text = t[k].text
-            if text in (";", "else", "do") or text == "," and self.in_list(k) or \
-                    text == "{" and (self.opens_code(k) or self.initializer(k)) or \
-                    text == "}" and k in partner and self.opens_code(partner[k]):
+            if text in (";", "else", "do", "{") or text == "," and self.in_list(k) or \
+                    text == "}" and not self.initializer(partner.get(k)):
                 break
             if text in (")", "]", "}") and k in partner:
                 if text == ")" and self.control_head(partner[k]):
@@ -268,7 +267,7 @@ class Places:
                 k = hi + 1
                 text = t[k].text
                 if text in (";", "}") or text == "," and self.in_list(k) or \
-                        text == "{" and self.opens_code(k):
+                        text == "{" and not self.initializer(k):
                     break
                 if text in ("(", "[", "{") and k in partner:
                     hi = partner[k]
