@@ -3,13 +3,19 @@ declaration, the row of the outcome table or the directive it is in),
 the expression around it, and its text as it is and as the edit leaves it.
 
 A point is written on one line, `PLACE: BEFORE `WAS => NOW` AFTER`, the
-table's slips and the reasons alike.  It is found by its place's name and
-its tokens, never by a line or an offset, so that it holds where lines
-move, and its tokens compare so that it holds where a message is reworded
-or a local renamed: a string of the expression around the edit stands for
-any string (a message is no part of what an edit keeps), and a name the
-function declares stands for whatever name it has now, the same one
-throughout.
+table's slips and the reasons alike.  A place is Type::function, the name
+a declaration declares (with the index of an entry of its braced list, or
+the row's name in a table whose rows an enum names: outcomes[fixed]),
+Enum::member, `#directive NAME`, or asm for the start-up's lines, shown
+with two lines either side.  The same point twice in one place is told
+apart as PLACE#2, #3...
+
+A point is found by its place's name and its tokens, never by a line or
+an offset, so that it holds where a function moves, and its tokens
+compare so that it holds where a message is reworded or a local renamed:
+a string stands for any string (but in assembly, whose lines are
+strings), and a name the function no longer holds stands for one of its
+locals, the same one throughout.
 """
 import dataclasses
 import re
