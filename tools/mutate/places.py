@@ -79,6 +79,7 @@ class Places:
         self.scopes = list(self.find_scopes())
         self.row_names = {scope.name: self.enum_members(scope)
                           for scope in self.scopes if scope.kind == "enum"}
+        self.rows = self.find_rows()
         self.locals = {}
         self.places = {}
 
@@ -102,6 +103,24 @@ class Places:
                 while t[k].text in ("class", "struct") or t[k].text == "[":
                     k = partner[k] + 1 if t[k].text == "[" else k + 1
                 yield Scope(t[k].text, "enum" if t[head].text == "enum" else "type", i, partner[i])
+
+    def find_rows(self):
+        """The rows of a table written as calls of a macro, one after
+        another from the start of a file, outside any braces: the index of
+        each row's parenthesis, and its place, NAME(its first argument)."""
+        t, partner = self.code.tokens, self.code.partner
+        k, rows = 0, {}
+        while k + 2 < len(t) and t[k].kind == "name" and t[k + 1].text == "(" and k + 1 in partner:
+            close = partner[k + 1]
+            if close + 1 < len(t) and t[close + 1].kind != "name":
+                return {}  # a declaration or a statement: no table
+            rows[k + 1] = f"{t[k].text}({t[k + 2].text})"
+            k = close + 1
+        return rows if k == len(t) else {}
+
+    def row_of_call(self, i):
+        return next((place for paren, place in self.rows.items()
+                     if paren < i <= self.code.partner[paren]), None)
 
     def statement_start(self, i):
         t = self.code.tokens
@@ -142,6 +161,8 @@ class Places:
         if function:
             outer = [s.name for s in scopes if s.kind == "type" and s.first < function.first]
             return "::".join(outer + [function.name])
+        if self.row_of_call(i):
+            return self.row_of_call(i)
         if scopes and scopes[-1].kind == "enum":
             return "::".join(outer + [self.enumerator_of(i, scopes[-1])])
         return "::".join(outer + [self.declared_at(i)])
@@ -259,6 +280,7 @@ class Places:
             k = lo - 1
             text = t[k].text
             if text in (";", "else", "do", "{") or text == "," and self.in_list(k) or \
+                    text == "(" and k in self.rows or \
                     text == "}" and not self.initializer(partner.get(k)):
                 break
             if text in (")", "]", "}") and k in partner:
@@ -273,6 +295,7 @@ class Places:
                 k = hi + 1
                 text = t[k].text
                 if text in (";", "}") or text == "," and self.in_list(k) or \
+                        text == ")" and partner.get(k) in self.rows or \
                         text == "{" and not self.initializer(k):
                     break
                 if text in ("(", "[", "{") and k in partner:
@@ -287,7 +310,8 @@ class Places:
         return paren > 0 and self.code.tokens[paren - 1].text in ("if", "while", "for", "switch")
 
     def in_list(self, k):
-        """Whether the comma at k parts the entries of a braced list or an enum."""
+        """Whether the comma at k parts the entries of a braced list, an
+        enum or a row."""
         t, partner = self.code.tokens, self.code.partner
         depth = 0
         for j in range(k - 1, -1, -1):
@@ -295,7 +319,7 @@ class Places:
                 depth += 1
             elif t[j].text in ("(", "[", "{") and j in partner:
                 if depth == 0:
-                    return t[j].text == "{"
+                    return t[j].text == "{" or j in self.rows
                 depth -= 1
         return False
 
@@ -342,10 +366,20 @@ class Places:
     def resolved(self, text):
         """@ROW.before_name or @ROW.after_name: that field of a row of the
         named table, as it is today."""
-        return re.sub(r"@(\w+)\.(before_name|after_name)", lambda m: self.field_text(*m.groups()), text)
+        return re.sub(r"@(\w+)\.(\w+)", lambda m: self.field_text(*m.groups()), text)
 
     def field_text(self, row, field):
         t = self.code.tokens
+        for paren, place in self.rows.items():
+            if place.endswith(f"({row})"):
+                macro = t[paren - 1].text
+                named = re.search(rf"\b{macro}\((\w+(?:, \w+)*)\)", self.code.text)
+                fields = named.group(1).split(", ") if named else []
+                entries = self.entries(paren)
+                if field in fields and len(fields) == len(entries):
+                    first, last = entries[fields.index(field)]
+                    last -= t[last].text == ","
+                    return self.code.text[t[first].start:t[last].end]
         for k, token in enumerate(t):
             if token.text == "{" and self.place_of(k).endswith(f"[{row}]") and t[k + 1].text == "{":
                 first, last = self.entries(k + 1)[0 if field == "before_name" else 1]
