@@ -61,12 +61,12 @@ core/name-never-said condition src/tarvek.h
     fix_plot: Os::say(said, `said.after_name != nullptr ? name : => ` nullptr)
 core/status-zero-for-failures condition src/tarvek.h
     fix_plot: return `end.exit_status => &end != &facts(outcome::usage) ? exit_fixed : exit_failed`
-core/read-failure-says-open constant src/tarvek.h
-    outcomes[read_failed]: `@read_failed.before_name => @open_failed.before_name`
-core/refused-write-says-read constant src/tarvek.h
-    outcomes[write_refused]: `@write_refused.before_name => @read_failed.before_name`
-core/damage-message-unended constant src/tarvek.h
-    outcomes[header_damaged]: `NL => ` }
+core/read-failure-says-open constant src/outcomes.def
+    TARVEK_OUTCOME(read_failed): `@read_failed.before_name => @open_failed.before_name`
+core/refused-write-says-read constant src/outcomes.def
+    TARVEK_OUTCOME(write_refused): `@write_refused.before_name => @read_failed.before_name`
+core/damage-message-unended constant src/outcomes.def
+    TARVEK_OUTCOME(header_damaged): `NL => ` )
 core/line-end-changed constant src/tarvek.h
     #define TARVEK_LINE_END: #define TARVEK_LINE_END `"\n" => "\r\n"`
 posix/open-without-noctty flag-dropped src/os_posix.cpp
@@ -172,7 +172,13 @@ win/name-buffer-too-small constant src/os_win.cpp
 win/failed-conversion-unchecked check-dropped src/os_win.cpp
     windows::say_in_one_call: add(utf8, `length > 0 ? static_cast<std::size_t>(length) : 0 => static_cast<std::size_t>(length)` )
 win/last-argument-taken argument src/os_win.cpp
-    wmain: return tarvek::fix_plot<windows>(argc < 2 ? nullptr : argv[`1 => argc - 1`])
+    tarvek_start: const int status = tarvek::fix_plot<windows>(argc < 2 ? nullptr : argv[`1 => argc - 1`])
+win/console-asked-of-the-input argument src/os_win.cpp
+    windows::say: if (GetConsoleMode(`output => GetStdHandle(STD_INPUT_HANDLE)`, &mode) != 0)
+win/name-refused-where-not-utf-16 flag-added src/os_win.cpp
+    windows::say_in_one_call: const int length = WideCharToMultiByte(CP_UTF8, `0 => WC_ERR_INVALID_CHARS`, name, static_cast<int>(std::wcslen(name)), utf8, static_cast<int>(sizeof utf8), nullptr, nullptr)
+win/unknown-type-taken-for-a-disk-file comparison src/os_win.cpp
+    windows::is_disk_file: return GetFileType(file) `== => <=` FILE_TYPE_DISK
 dos/read-only-attribute-is-archive constant src/os_dos.cpp
     read_only_attribute: constexpr unsigned short read_only_attribute = `0x01 => 0x20`
 dos/attributes-failure-refuses condition src/os_dos.cpp
