@@ -4,11 +4,11 @@ the expression around it, and its text as it is and as the edit leaves it.
 
 A point is written on one line, `PLACE: BEFORE `WAS => NOW` AFTER`, the
 table's slips and the reasons alike.  A place is Type::function, the name
-a declaration declares (with the index of an entry of its braced list, or
-the row's name in a table whose rows an enum names: outcomes[fixed]),
-Enum::member, `#directive NAME`, or asm for the start-up's lines, shown
-with two lines either side.  The same point twice in one place is told
-apart as PLACE#2, #3...
+a declaration declares (with the index of an entry of its braced list:
+fixed_header[13]), Enum::member, a row of a table of macro calls by its
+first argument (TARVEK_OUTCOME(fixed)), `#directive NAME`, or asm for the
+start-up's lines, shown with two lines either side.  The same point twice
+in one place is told apart as PLACE#2, #3...
 
 A point is found by its place's name and its tokens, never by a line or
 an offset, so that it holds where a function moves, and its tokens
@@ -23,8 +23,6 @@ import re
 from lexer import Code, masked, tokens_of
 from statements import code_blocks
 
-# An array whose rows are named by the members of an enum, in its order.
-ROWS_NAMED_BY = {"outcomes": "outcome"}
 NOT_A_FUNCTION = {"if", "while", "for", "switch", "catch", "sizeof", "decltype", "alignof",
                   "static_assert", "asm", "return", "noexcept"}
 NOT_A_LOCAL = NOT_A_FUNCTION | {"else", "case", "do", "throw", "new", "delete", "goto"}
@@ -71,14 +69,12 @@ class Scope:
 
 class Places:
     """One file's places: its functions, types and declarations, each
-    function's locals, and the rows of its named tables."""
+    function's locals, and the rows of a table of macro calls."""
 
     def __init__(self, text):
         self.code = code = Code(text)
         self.blocks = code_blocks(code)
         self.scopes = list(self.find_scopes())
-        self.row_names = {scope.name: self.enum_members(scope)
-                          for scope in self.scopes if scope.kind == "enum"}
         self.rows = self.find_rows()
         self.locals = {}
         self.places = {}
@@ -129,16 +125,6 @@ class Places:
             j -= 1
         return j + 1
 
-    def enum_members(self, scope):
-        t = self.code.tokens
-        names, depth = [], 0
-        for k in range(scope.first + 1, scope.last):
-            depth += t[k].text in "([{"
-            depth -= t[k].text in ")]}"
-            if depth == 0 and t[k].kind == "name" and t[k - 1].text in ("{", ","):
-                names.append(t[k].text)
-        return names
-
     def around(self, i):
         """The scopes around token i, outermost first."""
         return [s for s in self.scopes if s.first < i < s.last]
@@ -177,7 +163,7 @@ class Places:
     def declared_at(self, i):
         """The name a declaration outside any function declares, and where
         in its braced list token i is: the first list with more than one
-        entry gives the index, or the row's name in a named table."""
+        entry gives the index."""
         t, partner = self.code.tokens, self.code.partner
         first, lists = i, []
         while first > 0:
@@ -194,14 +180,15 @@ class Places:
         name, k = "", first
         while k < len(t) and t[k].text not in ("=", "{", ";", "[", "("):
             name = t[k].text if t[k].kind == "name" else name
-            k = partner[k] + 1 if t[k].text == "[" and t[k + 1].text == "[" else k + 1
+            k += 1
+            if t[k - 1].text == "alignas" or t[k - 1].text == "[" and t[k].text == "[":
+                k = partner[k] + 1  # alignas(N) or [[attribute]]: not the declared name
         name = name or t[first].text
         for brace in reversed(lists):
             entries = self.entries(brace)
-            row = next((n for n, (a, z) in enumerate(entries) if a <= i <= z), None)
-            if len(entries) > 1 and row is not None:
-                members = self.row_names.get(ROWS_NAMED_BY.get(name, ""), [])
-                return f"{name}[{members[row] if row < len(members) else row}]"
+            entry = next((n for n, (a, z) in enumerate(entries) if a <= i <= z), None)
+            if len(entries) > 1 and entry is not None:
+                return f"{name}[{entry}]"
         return name
 
     def initializer(self, brace):
@@ -380,11 +367,6 @@ class Places:
                     first, last = entries[fields.index(field)]
                     last -= t[last].text == ","
                     return self.code.text[t[first].start:t[last].end]
-        for k, token in enumerate(t):
-            if token.text == "{" and self.place_of(k).endswith(f"[{row}]") and t[k + 1].text == "{":
-                first, last = self.entries(k + 1)[0 if field == "before_name" else 1]
-                last -= t[last].text == ","
-                return self.code.text[t[first].start:t[last].end]
         return f"@{row}.{field}"
 
     def find_directive(self, point):

@@ -29,9 +29,10 @@ def edited(text, edits):
 
 
 def messages_reworded(text):
+    """Every message of a table of macro calls reworded."""
     places = Places(text)
     return edited(text, [(t.start + 1, t.start + 1, "Reworded: ") for k, t in enumerate(places.code.tokens)
-                         if t.kind == "string" and places.place_of(k).startswith("outcomes[")])
+                         if t.kind == "string" and places.row_of_call(k)])
 
 
 def locals_renamed(text):
@@ -63,10 +64,11 @@ class CommandLine(unittest.TestCase):
         with tempfile.TemporaryDirectory() as copy:
             shutil.copytree(TOOL.parents[1] / "src", Path(copy) / "src")
             shutil.copytree(TOOL, Path(copy) / "tools" / "mutate")
-            core, posix = Path(copy) / "src" / "tarvek.h", Path(copy) / "src" / "os_posix.cpp"
-            core.write_text(messages_reworded(core.read_text()))
+            for source in (Path(copy) / "src").iterdir():
+                source.write_text(messages_reworded(source.read_text()))
+            posix = Path(copy) / "src" / "os_posix.cpp"
             posix.write_text(first_function_moved_to_the_end(locals_renamed(posix.read_text())))
-            self.assertIn("Reworded: ", core.read_text())
+            self.assertTrue(any("Reworded: " in f.read_text() for f in (Path(copy) / "src").iterdir()))
             self.assertIn("_renamed", posix.read_text())
             ran = mutate("--list", tool=Path(copy) / "tools" / "mutate" / "mutate.py")
         self.assertEqual((ran.returncode, ran.stderr), (0, ""), ran.stdout)

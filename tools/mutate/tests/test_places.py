@@ -1,6 +1,7 @@
 """A mutant's point: its place by what it changes (the function, the row
-of a named table, the entry of a list, the enumerator, the directive, the
-lines of assembly), the expression around the edit, and its text."""
+of a table of macro calls, the entry of a list, the enumerator, the
+directive, the lines of assembly), the expression around the edit, and its
+text."""
 import sys
 import unittest
 from pathlib import Path
@@ -11,11 +12,9 @@ from operators import OPERATORS, mutants_of  # noqa: E402
 from places import read_point  # noqa: E402
 
 ROWS = """\
-enum class outcome { usage, fixed };
-constexpr facts outcomes[] = {
-    {{"Usage: ", nullptr}, 1, false},
-    {{"Done.", nullptr}, 0, true},
-};
+// A table of macro calls: ROW(name, status, may_hold_a_write, before_name, after_name)
+ROW(usage, 1, false, "Usage: ", nullptr)
+ROW(fixed, 0, true, "Done.", nullptr)
 """
 ASM = 'asm("    pushfw\\n"\n    "    popw %ax\\n"\n    "    and $0x0f, %ah\\n"\n    "    popfw\\n");\n'
 
@@ -26,9 +25,8 @@ CASES = (
     # An if's condition without its body, and its body without its condition.
     ("arithmetic-replaced", "int f() { if (a + b) return c - 1; }",
      {"f: if (a `+ => -` b)", "f: return c `- => +` 1"}),
-    ("constant-moved", ROWS, {"outcomes[usage]: `false => true`", "outcomes[fixed]: `true => false`",
-                              "outcomes[usage]: `1 => 2`", "outcomes[usage]: `1 => 0`",
-                              "outcomes[fixed]: `0 => 1`"}),
+    ("constant-moved", ROWS, {"ROW(usage): `false => true`", "ROW(fixed): `true => false`",
+                              "ROW(usage): `1 => 2`", "ROW(usage): `1 => 0`", "ROW(fixed): `0 => 1`"}),
     ("constant-moved", "constexpr char h[] = {{'A', 'B'}};",
      {"h[0]: `'A' => 'B'`", "h[0]: `'A' => '@'`", "h[0]: `'A' => 0`",
       "h[1]: `'B' => 'C'`", "h[1]: `'B' => 'A'`", "h[1]: `'B' => 0`"}),
