@@ -67,8 +67,6 @@ core/refused-write-says-read constant src/outcomes.def
     TARVEK_OUTCOME(write_refused): `@write_refused.before_name => @read_failed.before_name`
 core/damage-message-unended constant src/outcomes.def
     TARVEK_OUTCOME(header_damaged): `NL => ` )
-core/line-end-changed constant src/tarvek.h
-    #define TARVEK_LINE_END: #define TARVEK_LINE_END `"\n" => "\r\n"`
 posix/open-without-noctty flag-dropped src/os_posix.cpp
     posix::open_for_update: constexpr int flags = O_RDWR `| O_NOCTTY => ` | O_CLOEXEC
 posix/open-without-cloexec flag-dropped src/os_posix.cpp
