@@ -8,7 +8,8 @@ suite notices is a program that would ship broken with every test
 passing: it survives, and is printed.  A survivor that cannot change
 what the program does (equivalent), or changes it only where no suite
 here can go (out of reach), is kept in reasons.txt with its reason; if
-a suite fails on one, the reason is wrong.
+a suite fails on one, the reason is wrong.  The table and the reasons name
+a mutant by its point (places.py), never by a line or a text that moves.
 
     tools/mutate/mutate.py                   the table's slips (table.py), one worker per core
     tools/mutate/mutate.py --layer dos       the slips of one layer
@@ -22,8 +23,8 @@ whose programs are byte for byte those without it.  Each worker keeps
 its copy of the tree and its configured builds under build-mutate/
 (--work), so that a second run rebuilds only what a mutant touches.  The
 exit status is 0 when every mutant that changes behaviour was caught,
-every survivor has its reason, and the table and reasons.txt match the
-source; 1 otherwise.
+every survivor has its reason, and every slip of the table and every
+reason finds its place in today's source; 1 otherwise.
 """
 import argparse
 import os
@@ -100,7 +101,7 @@ def chosen(parser, args, pool):
 def print_list(mutants, given, table_size, generated_size):
     for m in mutants:
         mark = f"  [{given[m.name].mark}: {given[m.name].why}]" if m.name in given else ""
-        print(f"{m.name:40} {m.operator:20} {m.file}:{m.line}{mark}")
+        print(f"{m.name:40} {m.operator:20} {m.file}:{m.line}  {m.point}{mark}")
     print(f"\nThe table: {table_size} slips; the operators: {generated_size} mutants; "
           f"reasons.txt gives {len(given)} of them a reason")
 
@@ -117,10 +118,11 @@ def main(argv=None):
     table, table_faults = table_mutants(read)
     generated = generated_mutants(REPO, read)
     reasons, faults = read_reasons(REASONS.read_text(), REASONS.name)
-    given, unmatched = reasons_of(table + generated, reasons, read, REASONS.name)
+    given, unmatched = reasons_of(table + generated, reasons, REASONS.name)
     faults = table_faults + faults + unmatched
     if faults:
-        print("The table and reasons.txt do not match the source:\n  " + "\n  ".join(faults))
+        print("The table and reasons.txt do not find their places in the source:\n  "
+              + "\n  ".join(faults))
     mutants = chosen(parser, args, generated if args.generated or args.sample else table)
     if args.list:
         print_list(mutants, given, len(table), len(generated))
@@ -143,7 +145,7 @@ def main(argv=None):
         return 1
     if args.sample:
         print(f"\nA sample of {len(mutants)}, seed {args.seed}:")
-    lines, found, entries = report(outcomes, given, read, seconds,
+    lines, found, entries = report(outcomes, given, seconds,
                                    len(generated) if args.generated or args.sample else len(table),
                                    args.every_suite)
     print("\n" + "\n".join(lines))

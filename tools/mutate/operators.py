@@ -10,8 +10,8 @@ and a constant moved.
 """
 import re
 
-from lexer import Code
-from mutant import Mutant
+from mutant import mutants_at
+from places import Places
 from statements import code_blocks, enclosing_block, shape_of
 
 KEYWORDS = {
@@ -348,15 +348,9 @@ OPERATORS = {function.__name__.replace("_", "-"): function for function in (
 
 def mutants_of(file, text, operators=OPERATORS):
     """Every mutant the operators make of one file."""
-    code = Code(text)
-    found = []
-    for name, operator in operators.items():
-        numbers = {}
-        for start, end, replacement in operator(code):
-            if text[start:end] == replacement:
-                continue
-            line = code.line_of(start)
-            numbers[line] = numbers.get(line, 0) + 1
-            found.append(Mutant(file, name, start, end, replacement, line,
-                                f"{file}:{line}:{name}:{numbers[line]}"))
-    return found
+    places = Places(text)
+    edits = [(name, start, end, replacement, None)
+             for name, operator in operators.items()
+             for start, end, replacement in operator(places.code)
+             if text[start:end] != replacement]
+    return mutants_at(file, places, edits)

@@ -1,14 +1,15 @@
 """The reasons a mutant may survive, kept in reasons.txt.
 
-An entry: its mark (equivalent: it cannot change what the program does;
-out of reach: it changes it only where no suite on this kind of machine
-can go) and its reason on one line, its file, then its lines as a diff
-shows them (" |" the lines either side, "-|" as they are, "+|" as the
-mutant leaves them), and a blank line after it.  A line may stand twice
-in a file, so an entry is keyed by its lines and their neighbours, never
-by a line number: it still holds when lines above it move.
+An entry names the mutants it excuses, a line each (its file, its
+operator or the table's kind, and its point: the place, the expression
+around the edit, the text as it is and as the mutant leaves it), and
+says why on the indented line below them: its mark (equivalent: it
+cannot change what the program does; out of reach: it changes it only
+where no suite on this kind of machine can go) and its reason.
 """
 import dataclasses
+
+from places import read_point
 
 MARKS = ("equivalent", "out of reach")
 
@@ -17,69 +18,61 @@ MARKS = ("equivalent", "out of reach")
 class Reason:
     mark: str
     why: str
-    key: tuple  # file, lines before, lines as they are, as the mutant leaves them, lines after
-    line: int  # of the entry in its file
+    file: str
+    operator: str
+    point: object  # a places.Point
+    line: int  # of the mutant's line in reasons.txt
 
 
-def key_of(mutant, text):
-    was, now, before, after = mutant.lines(text)
-    strip = lambda lines: tuple(line.rstrip() for line in lines)
-    return (mutant.file, strip(before), strip(was.split("\n")), strip(now.split("\n")), strip(after))
+def mutant_line(mutant):
+    return f"{mutant.file} {mutant.operator} {mutant.point}"
 
 
-def entry_of(mark, why, key):
-    file, before, was, now, after = key
-    lines = [f"{mark}: {why}", file]
-    lines += [" |" + line for line in before] + ["-|" + line for line in was]
-    lines += ["+|" + line for line in now] + [" |" + line for line in after]
-    return "\n".join(lines) + "\n"
+def entry_of(mark, why, mutants):
+    return "\n".join([mutant_line(m) for m in mutants] + [f"    {mark}: {why}"]) + "\n"
 
 
 def read_reasons(text, name="reasons.txt"):
-    """The entries of text, and what in it is no entry."""
-    reasons, faults = [], []
-    lines = text.split("\n")
-    at = 0
-    while at < len(lines):
-        if not lines[at].strip() or lines[at].startswith("#"):
-            at += 1
+    """The entries of text, one Reason per mutant's line, and what in it is
+    no entry."""
+    reasons, faults, waiting = [], [], []
+    for number, line in enumerate(text.split("\n"), 1):
+        if not line.strip() or line.startswith("#"):
             continue
-        first = at
-        mark, _, why = lines[at].partition(": ")
-        file = lines[at + 1] if at + 1 < len(lines) else ""
-        parts = {" |": ([], []), "-|": [], "+|": []}
-        at += 2
-        while at < len(lines) and lines[at].strip():
-            prefix, rest = lines[at][:2], lines[at][2:].rstrip()
-            if prefix == " |":
-                parts[" |"][1 if parts["-|"] else 0].append(rest)
-            elif prefix in parts:
-                parts[prefix].append(rest)
-            else:
-                faults.append(f"{name}:{at + 1}: not a line of an entry")
-            at += 1
-        if mark not in MARKS or not why or not parts["-|"] or not parts["+|"]:
-            faults.append(f"{name}:{first + 1}: an entry needs a mark ({' or '.join(MARKS)}), "
-                          "a reason, a file and its lines")
+        if line.startswith("    "):
+            mark, _, why = line.strip().partition(": ")
+            if mark not in MARKS or not why or not waiting:
+                faults.append(f"{name}:{number}: a reason needs a mark ({' or '.join(MARKS)}), "
+                              "its words, and the mutants' lines above it")
+            reasons += [Reason(mark, why, *mutant) for mutant in waiting]
+            waiting = []
             continue
-        before, after = parts[" |"]
-        key = (file, tuple(before), tuple(parts["-|"]), tuple(parts["+|"]), tuple(after))
-        reasons.append(Reason(mark, why, key, first + 1))
+        file, _, rest = line.partition(" ")
+        operator, _, point = rest.partition(" ")
+        if read_point(point) is None:
+            faults.append(f"{name}:{number}: not a mutant's line (FILE OPERATOR PLACE: `WAS => NOW`)")
+            continue
+        waiting.append((file, operator, read_point(point), number))
+    faults += [f"{name}:{line}: a mutant's line with no reason below it" for *_, line in waiting]
     return reasons, faults
 
 
-def reasons_of(mutants, reasons, read, name="reasons.txt"):
+def reasons_of(mutants, reasons, name="reasons.txt"):
     """The reason each mutant that has one is given, by its name, and a word
-    on each reason that matches no mutant of the files as read gives them."""
-    by_key = {}
-    for m in mutants:
-        by_key.setdefault(key_of(m, read(m.file)), []).append(m)
-    given, faults = {}, []
+    on each reason that finds no mutant of today's source.  A reason goes
+    to the mutants with its very names; where none has them, to those
+    with their function's locals renamed that no other reason names."""
+    given, faults, renamed = {}, [], []
     for reason in reasons:
-        if reason.key not in by_key:
-            faults.append(f"{name}:{reason.line}: matches no mutant of {reason.key[0]} "
-                          f"today: {reason.key[2][0].strip()}")
-            continue
-        for m in by_key[reason.key]:
-            given[m.name] = reason
+        found = [m for m in mutants if m.is_at(reason.file, reason.operator, reason.point)]
+        exact = [m for m in found if m.point == reason.point]
+        given.update((m.name, reason) for m in exact)
+        if not exact:
+            renamed.append((reason, found))
+    for reason, found in renamed:
+        found = [m for m in found if m.name not in given]
+        if not found:
+            faults.append(f"{name}:{reason.line}: finds no mutant of {reason.file} today: "
+                          f"{reason.operator} {reason.point}")
+        given.update((m.name, reason) for m in found)
     return given, faults

@@ -2,7 +2,7 @@
 file and by operator, the survivors without a reason, what else is wrong,
 and what is out of reach."""
 from builds import BUILDS, LAYERS
-from reasons import entry_of, key_of
+from reasons import entry_of, mutant_line
 
 COLUMNS = ("tried", "not built", "same programs", "live", "killed", "equivalent",
            "out of reach", "survived", "errors")
@@ -44,24 +44,18 @@ def grouped(outcomes, key):
     return [(name, [o for o in outcomes if key(o) == name]) for name in names]
 
 
-def shown_text(text):
-    """A mutant's lines on one line."""
-    return text.replace("\n", "\\n")
-
-
-def listing(title, outcomes, read, given):
+def listing(title, outcomes, given):
     lines = [f"\n{title}:"]
     for o in sorted(outcomes, key=lambda o: (o.mutant.file, o.mutant.line, o.mutant.name)):
         m = o.mutant
-        was, now = m.lines(read(m.file))[:2]
-        lines.append(f"  {m.name} ({m.operator}) {m.file}:{m.line}{'  ' + o.by if o.by else ''}")
-        lines.append(f"    - {shown_text(was.strip())}\n    + {shown_text(now.strip())}")
+        lines.append(f"  {m.name} {m.file}:{m.line}{'  ' + o.by if o.by else ''}")
+        lines.append(f"    {mutant_line(m)}")
         if m.name in given:
             lines.append(f"    ({given[m.name].why})")
     return lines
 
 
-def report(outcomes, given, read, seconds, total, every_suite=False):
+def report(outcomes, given, seconds, total, every_suite=False):
     """The report's lines, whether the run found a fault, and the survivors
     without a reason as entries of reasons.txt, to be given their marks."""
     by_layer = [(layer, [o for o in outcomes if o.layer == layer]) for layer in LAYERS]
@@ -89,11 +83,11 @@ def report(outcomes, given, read, seconds, total, every_suite=False):
          [o for o in outcomes if o.verdict == "suite-errors"]))
     for title, chosen in faults:
         if chosen:
-            lines += listing(title, chosen, read, given)
+            lines += listing(title, chosen, given)
     out_of_reach = [o for o in outcomes if o.verdict == "survived" and o.mutant.name in given
                     and given[o.mutant.name].mark == "out of reach"]
     if out_of_reach:
         lines += listing("Out of reach: these change behaviour only where no suite here can go",
-                         out_of_reach, read, given)
-    entries = [entry_of("equivalent", "?", key_of(o.mutant, read(o.mutant.file))) for o in survivors]
+                         out_of_reach, given)
+    entries = [entry_of("equivalent", "?", [o.mutant]) for o in survivors]
     return lines, any(chosen for _, chosen in faults), entries

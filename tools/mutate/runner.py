@@ -89,8 +89,7 @@ class Worker:
         log.parent.mkdir(parents=True, exist_ok=True)
         path = self.tree / mutant.file
         pristine = (self.repo / mutant.file).read_text()
-        was, now = mutant.lines(pristine)[:2]
-        log.write_text(f"{mutant.file}: {mutant.operator}\n- {was}\n+ {now}\n")
+        log.write_text(f"{mutant.file}:{mutant.line}: {mutant.operator} {mutant.point}\n")
         outcome = lambda verdict, by="", suites=None: Outcome(
             mutant, verdict, layer, by, time.monotonic() - started, suites or {})
         caught, suites = [], {}

@@ -1,83 +1,91 @@
-"""The reasons file read, written and matched to the mutants of a source."""
+"""The reasons file read, written and given to the mutants of a source by
+their points."""
 import sys
 import unittest
 from pathlib import Path
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
-from operators import mutants_of  # noqa: E402
-from reasons import entry_of, key_of, read_reasons, reasons_of  # noqa: E402
+from operators import OPERATORS, mutants_of  # noqa: E402
+from reasons import entry_of, read_reasons, reasons_of  # noqa: E402
 
-# The same line twice, told apart by the lines around it.
+# The same line in two functions, told apart by their names; two locals
+# alike but for their names.
 SOURCE = """\
-int first()
-{
-    return count < limit;
-}
-int second()
-{
-    return count < limit;
-}
-int third();
+int first() { return count < limit; }
+int second() { return count < limit; }
+void third() { int mode = 0; int written = 0; call(&mode, &written); }
 """
 SECOND_MADE_LESS_OR_EQUAL = """\
-equivalent: count never reaches limit here
-src/x.cpp
- |int second()
- |{
--|    return count < limit;
-+|    return count <= limit;
- |}
- |int third();
+# a comment
+src/x.cpp comparison-replaced second: return count `< => <=` limit
+    equivalent: count never reaches limit here
+"""
+BOTH_LOCALS = """\
+src/x.cpp constant-moved third: int mode = `0 => 1`
+    equivalent: call sets mode
+src/x.cpp constant-moved third: int written = `0 => 1`
+    equivalent: call sets written
 """
 
 
-def mutants():
-    return [m for m in mutants_of("src/x.cpp", SOURCE) if m.operator == "comparison-replaced"]
+def mutants(source=SOURCE):
+    chosen = {name: OPERATORS[name] for name in ("comparison-replaced", "constant-moved")}
+    return mutants_of("src/x.cpp", source, chosen)
+
+
+def given(reasons_text, source=SOURCE):
+    reasons, faults = read_reasons(reasons_text)
+    assert faults == [], faults
+    found, faults = reasons_of(mutants(source), reasons)
+    return {name: reason.why for name, reason in found.items()}, faults
 
 
 class Reasons(unittest.TestCase):
-    def test_an_entry_is_read_as_its_mark_reason_file_and_lines(self):
-        reasons, faults = read_reasons("# a comment\n\n" + SECOND_MADE_LESS_OR_EQUAL)
+    def test_an_entry_is_read_as_its_mutants_lines_and_its_mark_and_reason(self):
+        reasons, faults = read_reasons(SECOND_MADE_LESS_OR_EQUAL + BOTH_LOCALS)
         self.assertEqual(faults, [])
-        self.assertEqual(len(reasons), 1)
-        reason = reasons[0]
-        self.assertEqual((reason.mark, reason.why, reason.line),
-                         ("equivalent", "count never reaches limit here", 3))
-        self.assertEqual(reason.key, ("src/x.cpp", ("int second()", "{"), ("    return count < limit;",),
-                                      ("    return count <= limit;",), ("}", "int third();")))
+        self.assertEqual([(r.mark, r.why, r.file, r.operator, r.point.place, r.line) for r in reasons][0],
+                         ("equivalent", "count never reaches limit here", "src/x.cpp",
+                          "comparison-replaced", "second", 2))
+        self.assertEqual(len(reasons), 3)
 
     def test_an_entry_written_reads_back_the_same(self):
-        key = key_of(mutants()[0], SOURCE)
-        reasons, faults = read_reasons(entry_of("out of reach", "no suite gets there", key))
+        chosen = mutants()[:2]
+        reasons, faults = read_reasons(entry_of("out of reach", "no suite gets there", chosen))
         self.assertEqual(faults, [])
-        self.assertEqual((reasons[0].mark, reasons[0].key), ("out of reach", key))
+        self.assertEqual([(r.mark, r.point) for r in reasons], [("out of reach", m.point) for m in chosen])
 
-    def test_a_reason_is_given_to_the_mutant_of_its_lines_alone(self):
-        reasons, _ = read_reasons(SECOND_MADE_LESS_OR_EQUAL)
-        given, faults = reasons_of(mutants(), reasons, lambda file: SOURCE)
+    def test_a_reason_is_given_to_the_mutant_of_its_function_alone(self):
+        self.assertEqual(given(SECOND_MADE_LESS_OR_EQUAL),
+                         ({"src/x.cpp:2:comparison-replaced:1": "count never reaches limit here"}, []))
+
+    def test_a_reason_holds_where_its_function_moved_and_its_local_was_renamed(self):
+        moved = "\n".join(reversed(SOURCE.strip().split("\n"))).replace("written", "sent")
+        found, faults = given(BOTH_LOCALS, moved)
         self.assertEqual(faults, [])
-        self.assertEqual(list(given), ["src/x.cpp:7:comparison-replaced:1"])
+        self.assertEqual(found, {"src/x.cpp:1:constant-moved:1": "call sets mode",
+                                 "src/x.cpp:1:constant-moved:2": "call sets written"})
 
-    def test_a_reason_whose_lines_are_gone_is_a_fault(self):
-        reasons, _ = read_reasons(SECOND_MADE_LESS_OR_EQUAL)
-        moved = SOURCE.replace("int second()", "int third()")
-        given, faults = reasons_of(mutants_of("src/x.cpp", moved), reasons, lambda file: moved)
-        self.assertEqual(given, {})
-        self.assertEqual(faults, ["reasons.txt:1: matches no mutant of src/x.cpp today: "
-                                  "return count < limit;"])
+    def test_a_reason_that_finds_no_mutant_is_a_fault_by_its_line_and_point(self):
+        gone = SOURCE.replace("int second()", "int another()")
+        self.assertEqual(given(SECOND_MADE_LESS_OR_EQUAL, gone),
+                         ({}, ["reasons.txt:2: finds no mutant of src/x.cpp today: "
+                               "comparison-replaced second: return count `< => <=` limit"]))
 
     def test_what_is_no_entry_is_a_fault(self):
+        line = "src/x.cpp comparison-replaced second: return count `< => <=` limit\n"
         cases = (
-            ("maybe: a reason\nsrc/x.cpp\n-|a\n+|b\n", "reasons.txt:1: an entry needs a mark"),
-            ("equivalent: a reason\nsrc/x.cpp\n-|a\n", "reasons.txt:1: an entry needs a mark"),
-            ("equivalent: a reason\nsrc/x.cpp\n-|a\n?|b\n+|c\n", "reasons.txt:4: not a line of an entry"),
+            (line + "    maybe: a reason\n", "reasons.txt:2: a reason needs a mark"),
+            ("    equivalent: a reason\n", "reasons.txt:1: a reason needs a mark"),
+            ("src/x.cpp comparison-replaced second: no edit\n    equivalent: a reason\n",
+             "reasons.txt:1: not a mutant's line"),
+            (line, "reasons.txt:1: a mutant's line with no reason below it"),
         )
         for text, fault in cases:
             with self.subTest(text=text):
                 _, faults = read_reasons(text)
-                self.assertEqual(len(faults), 1)
-                self.assertTrue(faults[0].startswith(fault), faults[0])
+                self.assertTrue(faults and faults[0].startswith(fault), faults)
 
 
 if __name__ == "__main__":
