@@ -62,21 +62,14 @@ struct header {
     [[nodiscard]] constexpr const unsigned char* end() const { return bytes + header_size; }
 };
 
-// The two headers and the table of outcomes below are aligned to two
-// bytes: left to itself, g++ for x86-64 aligns each to 16 or 32 bytes and
-// pads the constant data before it, and the Windows program's constant
-// data fits one 512-byte block of its file only without that.  Not to
-// one: s390x reaches data at even addresses alone, and its linker fails
-// on an object at an odd one.
-
 // What Quattro writes at the start of a plot: ESC . ( switches the plotter
 // on, then IN; AP; PU; SI.  Neither header is followed by a zero byte.
-alignas(2) constexpr header quattro_header = {{
+constexpr header quattro_header = {{
     0x1B, '.', '(', 'I', 'N', ';', 'A', 'P', ';', 'P', 'U', ';', 'S', 'I'}};
 
 // The same length with AP and SI turned into pen-up instructions, so no
 // later byte moves and whatever followed SI now follows the last PU.
-alignas(2) constexpr header fixed_header = {{
+constexpr header fixed_header = {{
     0x1B, '.', '(', 'I', 'N', ';', 'P', 'U', ';', 'P', 'U', ';', 'P', 'U'}};
 
 // Every word the program says, on standard output.  A message about the
@@ -127,7 +120,12 @@ struct [[gnu::packed]] outcome_facts {
 };
 
 // Each outcome's message, exit status and whether the plot may hold a
-// part of a write, in the order of the enum.
+// part of a write, in the order of the enum.  Aligned to two bytes: left
+// to itself, g++ for x86-64 aligns an array this large to 32 and pads the
+// constant data before it, and the Windows program's constant data fits
+// one 512-byte block of its file only without that padding.  Not to one:
+// s390x reaches data at even addresses alone, and its linker fails on an
+// object at an odd one.
 alignas(2) constexpr outcome_facts outcomes[] = {
 // NOLINTNEXTLINE(cppcoreguidelines-macro-usage)
 #define TARVEK_OUTCOME(name, status, may_hold_a_write, before_name, after_name) \
